@@ -1,0 +1,33 @@
+// One drive as the drive libraries read it from smartctl, before it is turned into records.
+#ifndef ZOVREK_DRIVE_READING_H
+#define ZOVREK_DRIVE_READING_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zovrek::native {
+
+enum class DriveProtocol { Ata, Nvme, Other };
+
+struct SmartAttribute {
+    std::string name;
+    int32_t id = 0;
+    int32_t value = 0;
+    int32_t worst = 0;
+    int32_t threshold = 0;
+    std::string raw; // upper-case hexadecimal, "0" for zero
+};
+
+struct DriveReading {
+    std::string model;
+    std::string serial;
+    std::string devicePath;
+    uint64_t sizeBytes = 0;
+    DriveProtocol protocol = DriveProtocol::Other;
+    std::vector<SmartAttribute> attributes;
+};
+
+} // namespace zovrek::native
+
+#endif

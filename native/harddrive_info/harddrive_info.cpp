@@ -1,0 +1,57 @@
+// libharddrive_info: the hardware text of GetDriveInfo.
+#include "cdata_array.h"
+#include "drive_source.h"
+#include "hardware_facts.h"
+
+#include <iostream>
+#include <limits.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace zovrek::native;
+
+std::string liveHardwareText(std::vector<std::string> serials)
+{
+    HardwareFacts facts;
+    facts.serialNumbers = std::move(serials);
+    struct sysinfo info { };
+    if (sysinfo(&info) == 0)
+        facts.memoryBytes = static_cast<uint64_t>(info.totalram) * info.mem_unit;
+    CpuInfo cpu = parseCpuInfo(readWholeFile("/proc/cpuinfo").value_or(std::string()));
+    facts.processorSpeed = cpu.speed;
+    facts.processorName = cpu.modelName;
+    char host[HOST_NAME_MAX + 1] = {};
+    if (gethostname(host, sizeof host - 1) == 0)
+        facts.hostName = host;
+    facts.operatingSystem = prettyOsName(readWholeFile("/etc/os-release").value_or(std::string()));
+    return hardwareText(facts);
+}
+
+std::string hardwareInformation()
+{
+    if (auto folder = captureFolderFromEnvironment()) {
+        if (auto captured = readWholeFile(*folder / "hardware-info.txt"))
+            return *captured;
+    }
+    DriveList list = readDrives(std::cerr);
+    std::vector<std::string> serials;
+    for (const auto &drive : list.drives)
+        serials.push_back(drive.serial);
+    return liveHardwareText(std::move(serials));
+}
+
+} // namespace
+
+extern "C" void GetDriveInfo(char *buffer, int32_t size)
+{
+    if (!buffer || size <= 0)
+        return;
+    try {
+        copyTextToBuffer(hardwareInformation(), buffer, size);
+    } catch (const std::exception &error) {
+        std::cerr << "zovrek: reading the hardware facts failed: " << error.what() << '\n';
+        buffer[0] = '\0';
+    }
+}

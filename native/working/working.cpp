@@ -1,0 +1,144 @@
+// libworking: the drives and their S.M.A.R.T. attributes behind the C interface.
+#include "cdata_array.h"
+#include "drive_source.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using zovrek::native::DriveList;
+using zovrek::native::DriveReading;
+
+namespace {
+
+// The latest initializeDrives list; sendDynamicCDataArray indexes into it.
+std::mutex currentMutex;
+std::vector<DriveReading> currentDrives;
+
+char *copyText(const std::string &text)
+{
+    char *copy = static_cast<char *>(std::malloc(text.size() + 1));
+    if (copy)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+void freeArray(CDataArray *array)
+{
+    if (!array)
+        return;
+    for (int32_t i = 0; i < array->count; ++i) {
+        if (array->texts)
+            std::free(array->texts[i]);
+        if (array->rawValues)
+            std::free(array->rawValues[i]);
+    }
+    std::free(array->texts);
+    std::free(array->values);
+    std::free(array->ids);
+    std::free(array->worstValues);
+    std::free(array->thresholds);
+    std::free(array->rawValues);
+    std::free(array);
+}
+
+// Every column gets `count` entries (zeros and empty texts unless filled), so that a caller
+// reading any column stays inside the allocation. Returns null only when memory runs out.
+CDataArray *allocateArray(size_t count)
+{
+    auto *array = static_cast<CDataArray *>(std::calloc(1, sizeof(CDataArray)));
+    if (!array || count == 0)
+        return array;
+    array->texts = static_cast<char **>(std::calloc(count, sizeof(char *)));
+    array->values = static_cast<int32_t *>(std::calloc(count, sizeof(int32_t)));
+    array->ids = static_cast<int32_t *>(std::calloc(count, sizeof(int32_t)));
+    array->worstValues = static_cast<int32_t *>(std::calloc(count, sizeof(int32_t)));
+    array->thresholds = static_cast<int32_t *>(std::calloc(count, sizeof(int32_t)));
+    array->rawValues = static_cast<char **>(std::calloc(count, sizeof(char *)));
+    if (!array->texts || !array->values || !array->ids || !array->worstValues || !array->thresholds
+        || !array->rawValues) {
+        freeArray(array);
+        return nullptr;
+    }
+    array->count = static_cast<int32_t>(count);
+    return array;
+}
+
+bool fillTexts(char **column, size_t index, const std::string &text)
+{
+    column[index] = copyText(text);
+    return column[index] != nullptr;
+}
+
+CDataArray *emptyArray()
+{
+    return static_cast<CDataArray *>(std::calloc(1, sizeof(CDataArray)));
+}
+
+} // namespace
+
+extern "C" {
+
+CDataArray *initializeDrives(void)
+{
+    try {
+        DriveList list = zovrek::native::readDrives(std::cerr);
+        CDataArray *array = allocateArray(list.descriptions.size());
+        if (!array)
+            return nullptr;
+        for (size_t i = 0; i < list.descriptions.size(); ++i) {
+            if (!fillTexts(array->texts, i, list.descriptions[i]) || !fillTexts(array->rawValues, i, std::string())) {
+                freeArray(array);
+                return emptyArray();
+            }
+        }
+        std::lock_guard lock(currentMutex);
+        currentDrives = std::move(list.drives);
+        return array;
+    } catch (const std::exception &error) {
+        std::cerr << "zovrek: reading the drives failed: " << error.what() << '\n';
+        return emptyArray();
+    }
+}
+
+void freeInitializeCDataArray(CDataArray *array)
+{
+    freeArray(array);
+}
+
+CDataArray *sendDynamicCDataArray(int32_t driveIndex)
+{
+    try {
+        std::lock_guard lock(currentMutex);
+        if (driveIndex < 0 || static_cast<size_t>(driveIndex) >= currentDrives.size())
+            return emptyArray();
+        const auto &attributes = currentDrives[static_cast<size_t>(driveIndex)].attributes;
+        CDataArray *array = allocateArray(attributes.size());
+        if (!array)
+            return nullptr;
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            const auto &attribute = attributes[i];
+            if (!fillTexts(array->texts, i, attribute.name) || !fillTexts(array->rawValues, i, attribute.raw)) {
+                freeArray(array);
+                return emptyArray();
+            }
+            array->values[i] = attribute.value;
+            array->ids[i] = attribute.id;
+            array->worstValues[i] = attribute.worst;
+            array->thresholds[i] = attribute.threshold;
+        }
+        return array;
+    } catch (const std::exception &error) {
+        std::cerr << "zovrek: reading drive " << driveIndex << " failed: " << error.what() << '\n';
+        return emptyArray();
+    }
+}
+
+void freeDynamicCDataArray(CDataArray *array)
+{
+    freeArray(array);
+}
+}

@@ -1,0 +1,174 @@
+#include "cli.h"
+
+#include "app/api.h"
+#include "drives/drive_data.h"
+#include "drives/drive_evaluation.h"
+#include "drives/drive_library.h"
+#include "drives/drive_summary.h"
+#include "drives/health.h"
+#include "platform/platform.h"
+
+#include <QTextStream>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string utf8(const QString &text) { return text.toStdString(); }
+
+// One drive as `status` shows it: what could be read, even when the summary or the
+// health evaluation of this drive failed.
+struct DriveStatus {
+    const DriveData *drive = nullptr;
+    DriveSummary summary;
+    std::optional<double> health;
+    QString type;
+    QString temperature;
+    QString issues;
+};
+
+QList<DriveStatus> evaluateAll(const QList<DriveData> &drives, Api &api)
+{
+    QList<DriveStatus> result;
+    for (const DriveData &drive : drives) {
+        DriveStatus status;
+        status.drive = &drive;
+        try {
+            status.summary = summarizeDrive(drive.description);
+        } catch (const std::exception &error) {
+            status.issues = QStringLiteral("The drive description cannot be read: %1").arg(error.what());
+        }
+        try {
+            const DriveEvaluation evaluation = evaluateDrive(drive, api);
+            status.health = evaluation.health.health;
+            status.type = evaluation.health.type;
+            status.temperature = evaluation.temperature;
+            if (status.issues.isEmpty())
+                status.issues = evaluation.health.issues;
+        } catch (const std::exception &error) {
+            status.type = api.currentDriveType;
+            status.issues = QStringLiteral("The drive's health cannot be evaluated: %1").arg(error.what());
+        }
+        result.append(status);
+    }
+    return result;
+}
+
+Json attributesJson(const DriveData &drive)
+{
+    Json attributes = Json::array();
+    for (qsizetype i = 0; i < drive.attributeNames.size(); ++i) {
+        attributes.push_back({{"no", i + 1},
+                              {"id", drive.ids.value(i)},
+                              {"name", utf8(drive.attributeNames.at(i))},
+                              {"value", drive.values.value(i)},
+                              {"worst", drive.worstValues.value(i)},
+                              {"threshold", drive.thresholds.value(i)},
+                              {"raw", utf8(drive.rawValues.value(i))}});
+    }
+    return attributes;
+}
+
+QString statusJson(const QList<DriveStatus> &statuses)
+{
+    Json array = Json::array();
+    for (const DriveStatus &status : statuses) {
+        Json object = {{"description", utf8(status.drive->description)},
+                       {"disk", utf8(status.summary.disk)},
+                       {"model", utf8(status.summary.model)},
+                       {"size", utf8(status.summary.size)},
+                       {"letters", utf8(status.summary.letters)}};
+        object["health"] = status.health ? Json(*status.health) : Json(nullptr);
+        object["type"] = utf8(status.type);
+        object["temperature"] = utf8(status.temperature);
+        object["issues"] = utf8(status.issues);
+        object["attributes"] = attributesJson(*status.drive);
+        array.push_back(std::move(object));
+    }
+    return QString::fromStdString(array.dump(2, ' ', false, Json::error_handler_t::replace));
+}
+
+QString statusText(const QList<DriveStatus> &statuses)
+{
+    if (statuses.isEmpty())
+        return QStringLiteral("No drives found.\n");
+    QString text;
+    QTextStream out(&text);
+    for (const DriveStatus &status : statuses) {
+        const DriveSummary &s = status.summary;
+        out << "Drive " << s.disk << ": " << s.model << " (" << s.size << ")\n";
+        out << "  Letters:      " << s.letters << '\n';
+        if (!s.freeSpace.isEmpty() || !s.totalSpace.isEmpty())
+            out << "  Free / total: " << s.freeSpace << " / " << s.totalSpace << '\n';
+        out << "  Health:       " << (status.health ? healthText(*status.health) + QStringLiteral(" %") : QStringLiteral("-"))
+            << '\n';
+        out << "  Type:         " << status.type << '\n';
+        out << "  Temperature:  " << (status.temperature.isEmpty() ? QStringLiteral("-") : status.temperature + QStringLiteral(" °C"))
+            << '\n';
+        out << "  Attributes:   " << status.drive->attributeNames.size() << '\n';
+        out << "  Issues:\n    " << QString(status.issues).replace(QLatin1Char('\n'), QStringLiteral("\n    ")) << "\n\n";
+    }
+    return text;
+}
+
+} // namespace
+
+Command parseCommandLine(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return StartApplication{};
+    const QString &first = arguments.first();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h"))
+        return arguments.size() == 1 ? Command{ShowHelp{}} : Command{BadArguments{QStringLiteral("--help takes no arguments")}};
+    if (first == QLatin1String("--version"))
+        return arguments.size() == 1 ? Command{ShowVersion{}}
+                                     : Command{BadArguments{QStringLiteral("--version takes no arguments")}};
+    if (first == QLatin1String("status")) {
+        Status status;
+        for (const QString &option : arguments.mid(1)) {
+            if (option != QLatin1String("--json") || status.json)
+                return BadArguments{QStringLiteral("status: unexpected argument '%1'").arg(option)};
+            status.json = true;
+        }
+        return status;
+    }
+    return BadArguments{QStringLiteral("unknown command '%1' (try --help)").arg(first)};
+}
+
+QString helpText()
+{
+    return QStringLiteral("Usage: zovrek [COMMAND]\n"
+                          "\n"
+                          "Without a command, starts the application.\n"
+                          "\n"
+                          "Commands:\n"
+                          "  status [--json]  read and evaluate every drive and print it; writes nothing\n"
+                          "  --help           show this text\n"
+                          "  --version        show the program's version\n"
+                          "\n"
+                          "Settings (environment): PROGRAMDATA, ZOVREK_SMART_CAPTURE, ZOVREK_SMARTCTL\n");
+}
+
+int runStatus(const Status &status, QTextStream &out, QTextStream &err)
+{
+    // A state of its own: status starts from the "Unknown" drive type like a fresh
+    // program and leaves nothing behind.
+    Api api;
+    QList<DriveData> drives;
+    try {
+        drives = initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &api);
+    } catch (const std::exception &error) {
+        err << "zovrek: " << error.what() << '\n';
+        return 1;
+    }
+    const QList<DriveStatus> statuses = evaluateAll(drives, api);
+    out << (status.json ? statusJson(statuses) + QLatin1Char('\n') : statusText(statuses));
+    return 0;
+}
+
+} // namespace cli

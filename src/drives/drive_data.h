@@ -1,0 +1,30 @@
+#pragma once
+
+#include "attribute_map.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One physical drive as the drive library reports it: its description string and six
+// parallel attribute columns (entry j of each column describes attribute j). Built once
+// and never changed.
+struct DriveData {
+    QString description;
+    QStringList attributeNames;
+    QList<int> values;
+    QList<int> ids;
+    QList<int> worstValues;
+    QList<int> thresholds;
+    QStringList rawValues; // hexadecimal text
+
+    // Looks up each wanted name in order: a digits-only name finds the first attribute
+    // with that id, any other name the first attribute with exactly that name. Each hit
+    // is filed under the drive's own name for it.
+    AttributeMap findAttributes(const QStringList &wantedNames) const;
+};
+
+// The drive records the report page lends to the report builders.
+struct CustomData {
+    QList<DriveData> drives;
+};

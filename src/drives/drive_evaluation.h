@@ -1,0 +1,19 @@
+#pragma once
+
+#include "attribute_map.h"
+#include "drive_data.h"
+#include "health.h"
+
+#include <QString>
+
+struct Api;
+
+struct DriveEvaluation {
+    AttributeMap attributes; // the evaluated names' entries, as the issues dialog lists them
+    HealthResult health;
+    QString temperature;
+};
+
+// Lookup, health and temperature of one drive, as the main page and the start-up pass do
+// it. Throws HealthEvaluationError as calculateHealth does.
+DriveEvaluation evaluateDrive(const DriveData &drive, Api &api);

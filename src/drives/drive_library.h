@@ -1,0 +1,61 @@
+#pragma once
+
+#include "drive_data.h"
+#include "platform/platform.h"
+
+#include <QLibrary>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cdata_array.h>
+#include <stdexcept>
+
+struct Api;
+
+// The drive library would not load, or lacks an entry point.
+class DriveLibraryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Bindings to the native drive library (libworking). Every record it hands out is copied
+// and then freed at once, so nothing here points into the library's memory.
+class DriveLibrary {
+public:
+    // The library is opened at first use and held open; failures throw DriveLibraryError.
+    explicit DriveLibrary(QString path);
+    DriveLibrary(const DriveLibrary &) = delete;
+    DriveLibrary &operator=(const DriveLibrary &) = delete;
+
+    QString path() const { return m_path; }
+
+    // One description string per drive, in the library's drive order.
+    QStringList receivedInitializedVisualStudio();
+    // The attribute names of drive `index`; the drive's other columns are left in the
+    // five members below, replaced by each call.
+    QStringList receivedDiskInformations(int index);
+
+    QList<int> intArray;
+    QList<int> idArray;
+    QList<int> worstArray;
+    QList<int> thresholdArray;
+    QStringList rawValueList;
+
+private:
+    template <typename Fn> Fn entry(Fn &cached, const char *name);
+
+    QString m_path;
+    QLibrary m_library;
+    InitializeDrivesFn m_initializeDrives = nullptr;
+    FreeCDataArrayFn m_freeInitialize = nullptr;
+    SendDynamicCDataArrayFn m_sendDynamic = nullptr;
+    FreeCDataArrayFn m_freeDynamic = nullptr;
+};
+
+// The three process-wide binding sets: main page and start-up share one, the hardware
+// page and the report page have one each. Each is made on first use and never released.
+DriveLibrary &driveLibrary(platform::BindingSet set);
+
+// Reads every drive through `library` into fresh records. The main page and the start-up
+// step pass their Api, whose per-drive lists and keys are emptied first; others nullptr.
+QList<DriveData> initializeAllDriveData(DriveLibrary &library, Api *apiToClear);

@@ -1,0 +1,145 @@
+#include "app/cli.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace {
+
+struct ParseCase {
+    QStringList arguments;
+    int expectedIndex; // index of the alternative in cli::Command
+    bool json = false;
+};
+
+TEST(ParseCommandLine, RecognisesCommandsAndRejectsTheRest)
+{
+    const ParseCase cases[] = {
+        {{}, 0},
+        {{"--help"}, 1},
+        {{"-h"}, 1},
+        {{"--version"}, 2},
+        {{"status"}, 3, false},
+        {{"status", "--json"}, 3, true},
+        {{"status", "--json", "--json"}, 4},
+        {{"status", "--xml"}, 4},
+        {{"--help", "status"}, 4},
+        {{"--version", "x"}, 4},
+        {{"frobnicate"}, 4},
+        {{"--json"}, 4},
+    };
+    for (const ParseCase &c : cases) {
+        const cli::Command command = cli::parseCommandLine(c.arguments);
+        EXPECT_EQ(command.index(), static_cast<size_t>(c.expectedIndex)) << c.arguments.join(' ').toStdString();
+        if (const auto *status = std::get_if<cli::Status>(&command))
+            EXPECT_EQ(status->json, c.json);
+    }
+}
+
+struct ZovrekRun {
+    int exitCode;
+    QByteArray out;
+    QByteArray err;
+};
+
+ZovrekRun runZovrek(const QStringList &arguments, const QString &capture)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZOVREK_SMART_CAPTURE"), capture);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), arguments);
+    process.waitForFinished(60000);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+struct ExpectedDrive {
+    const char *model;
+    double health;
+    const char *type;
+    const char *temperature;
+};
+
+// The nine real drives, in file-name order. The drive type carries over from drive to
+// drive, so the MX500 and the Intel SSD (no type-telling attribute) inherit "Nvme SSD".
+TEST(StatusCommand, EvaluatesEveryFixtureDriveInLibraryOrder)
+{
+    const ExpectedDrive expected[] = {
+        {"ST3000DM001-1ER166", 1, "HDD", "37"},            // 1640 offline-uncorrectable sectors
+        {"WDC WD181KRYZ-01AGBB0", 100, "HDD", "49"},
+        {"CT250P2SSD8", 99, "Nvme SSD", "26"},              // 10147 power-on hours
+        {"Samsung SSD 970 EVO 500GB", 90, "Nvme SSD", "35"}, // media errors, spare 99, 3 % used
+        {"PC300 NVMe SK hynix 256GB", 98, "Nvme SSD", "30"},
+        {"CT500MX500SSD1", 100, "Nvme SSD", "31"},
+        {"INTEL SSDSC2KB240G8", 100 - (1 + 40786 / 10000.0), "Nvme SSD", "20"},
+        {"KINGSTON SA400M8120G", 98, "Sata SSD", "38"},     // SSD Life Left 98
+        {"Samsung SSD 860 EVO 500GB", 80, "Sata SSD", "36"}, // wear leveling 81, 14551 hours
+    };
+    const ZovrekRun run = runZovrek({"status", "--json"}, QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto drives = nlohmann::json::parse(run.out.toStdString());
+    ASSERT_EQ(drives.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const auto &drive = drives[i];
+        SCOPED_TRACE(expected[i].model);
+        EXPECT_EQ(drive["model"], expected[i].model);
+        EXPECT_EQ(drive["disk"], std::to_string(i));
+        EXPECT_NEAR(drive["health"].get<double>(), expected[i].health, 1e-9);
+        EXPECT_EQ(drive["type"], expected[i].type);
+        EXPECT_EQ(drive["temperature"], expected[i].temperature);
+        EXPECT_FALSE(drive["attributes"].empty());
+        EXPECT_TRUE(drive["attributes"][0]["id"].is_number());
+        EXPECT_TRUE(drive["attributes"][0]["raw"].is_string());
+    }
+    EXPECT_NE(drives[0]["issues"].get<std::string>().find("Uncorrectable Sector Count is having an Issue"),
+              std::string::npos);
+    EXPECT_NE(drives[3]["issues"].get<std::string>().find("Media and Data Integrity Errors is having an Issue"),
+              std::string::npos);
+    EXPECT_EQ(drives[1]["issues"].get<std::string>().rfind("There are no issues with your drive.", 0), 0u);
+}
+
+TEST(StatusCommand, PlainListingShowsOneBlockPerDrive)
+{
+    const ZovrekRun run = runZovrek({"status"}, QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.count("\nDrive ") + (run.out.startsWith("Drive ") ? 1 : 0), 9);
+    EXPECT_TRUE(run.out.contains("Drive 7: KINGSTON SA400M8120G"));
+}
+
+TEST(StatusCommand, EmptyCaptureFolderListsNoDrives)
+{
+    QTemporaryDir empty;
+    const ZovrekRun run = runZovrek({"status", "--json"}, empty.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(nlohmann::json::parse(run.out.toStdString()), nlohmann::json::array());
+}
+
+TEST(StatusCommand, BadArgumentsExitWithTwoAndOneLine)
+{
+    const ZovrekRun run = runZovrek({"status", "--yaml"}, QString());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(run.err.count('\n'), 1);
+}
+
+TEST(StatusCommand, MissingDriveLibraryIsAOneLineError)
+{
+    // A copy of the program without the drive libraries beside it.
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("zovrek"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), copy));
+    QProcess process;
+    process.start(copy, {QStringLiteral("status")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_NE(process.exitCode(), 0);
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("libworking.so")) << err.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#include "app/api.h"
+#include "drives/drive_library.h"
+
+#include <QLibrary>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Reads the fake library's bookkeeping through a second handle on the same loaded copy.
+class FakeWorking {
+public:
+    FakeWorking()
+        : m_library(QStringLiteral(FAKE_WORKING_PATH))
+    {
+        if (!m_library.load())
+            throw std::runtime_error(m_library.errorString().toStdString());
+        m_outstanding = reinterpret_cast<int (*)()>(m_library.resolve("fakeWorkingOutstanding"));
+        m_badFrees = reinterpret_cast<int (*)()>(m_library.resolve("fakeWorkingBadFrees"));
+    }
+    int outstanding() const { return m_outstanding(); }
+    int badFrees() const { return m_badFrees(); }
+
+private:
+    QLibrary m_library;
+    int (*m_outstanding)() = nullptr;
+    int (*m_badFrees)() = nullptr;
+};
+
+class DriveLibraryTest : public ::testing::Test {
+protected:
+    FakeWorking fake;
+    DriveLibrary library { QStringLiteral(FAKE_WORKING_PATH) };
+};
+
+TEST_F(DriveLibraryTest, DescriptionsAreCopiedAndTheRecordFreedOnce)
+{
+    const QStringList descriptions = library.receivedInitializedVisualStudio();
+    EXPECT_EQ(descriptions, QStringList({ u"0:Fake Disk Ä:500 GB:C:[100/465 GB]"_s, u"1:Second Disk:1000 GB::"_s }));
+    EXPECT_EQ(fake.outstanding(), 0);
+    EXPECT_EQ(fake.badFrees(), 0);
+}
+
+TEST_F(DriveLibraryTest, EachColumnLandsInItsOwnList)
+{
+    const QStringList names = library.receivedDiskInformations(0);
+    EXPECT_EQ(names, QStringList({ u"Power-On Hours"_s, u"Temperature"_s, u"Reallocated Sectors Count"_s }));
+    EXPECT_EQ(library.intArray, QList<int>({ 101, 102, 103 }));
+    EXPECT_EQ(library.idArray, QList<int>({ 9, 194, 5 }));
+    EXPECT_EQ(library.worstArray, QList<int>({ 201, 202, 203 }));
+    EXPECT_EQ(library.thresholdArray, QList<int>({ 301, 302, 303 }));
+    EXPECT_EQ(library.rawValueList, QStringList({ u"4E20"_s, u"23"_s, u"3E7"_s }));
+    EXPECT_EQ(fake.outstanding(), 0);
+    EXPECT_EQ(fake.badFrees(), 0);
+}
+
+TEST_F(DriveLibraryTest, EachCallReplacesTheColumns)
+{
+    library.receivedDiskInformations(0);
+    EXPECT_EQ(library.receivedDiskInformations(1), QStringList { u"Critical Warning"_s });
+    EXPECT_EQ(library.intArray, QList<int> { 111 });
+    EXPECT_EQ(library.rawValueList, QStringList { u"0"_s });
+
+    EXPECT_TRUE(library.receivedDiskInformations(7).isEmpty());
+    EXPECT_TRUE(library.intArray.isEmpty());
+    EXPECT_TRUE(library.idArray.isEmpty());
+    EXPECT_TRUE(library.worstArray.isEmpty());
+    EXPECT_TRUE(library.thresholdArray.isEmpty());
+    EXPECT_TRUE(library.rawValueList.isEmpty());
+    EXPECT_EQ(fake.outstanding(), 0);
+    EXPECT_EQ(fake.badFrees(), 0);
+}
+
+TEST_F(DriveLibraryTest, InitializeAllDriveDataBuildsOneRecordPerDriveAndEmptiesTheApiLists)
+{
+    Api api;
+    for (QStringList *list :
+        { &api.driveLetters, &api.driveNames, &api.driveHealths, &api.diskNumbers, &api.driveCapacities,
+            &api.driveFreeSpaces, &api.driveTotalSpaces, &api.driveTypes, &api.driveTemperatures })
+        list->append(u"stale"_s);
+    api.driveKeys.insert(u"C-Old-0"_s);
+    api.currentDriveType = u"HDD"_s;
+
+    const QList<DriveData> drives = initializeAllDriveData(library, &api);
+
+    ASSERT_EQ(drives.size(), 2);
+    EXPECT_EQ(drives[0].description, u"0:Fake Disk Ä:500 GB:C:[100/465 GB]"_s);
+    EXPECT_EQ(drives[0].attributeNames.size(), 3);
+    EXPECT_EQ(drives[0].values, QList<int>({ 101, 102, 103 }));
+    EXPECT_EQ(drives[0].ids, QList<int>({ 9, 194, 5 }));
+    EXPECT_EQ(drives[0].worstValues, QList<int>({ 201, 202, 203 }));
+    EXPECT_EQ(drives[0].thresholds, QList<int>({ 301, 302, 303 }));
+    EXPECT_EQ(drives[0].rawValues, QStringList({ u"4E20"_s, u"23"_s, u"3E7"_s }));
+    EXPECT_EQ(drives[1].description, u"1:Second Disk:1000 GB::"_s);
+    EXPECT_EQ(drives[1].attributeNames, QStringList { u"Critical Warning"_s });
+    EXPECT_EQ(drives[1].values, QList<int> { 111 });
+
+    for (const QStringList *list :
+        { &api.driveLetters, &api.driveNames, &api.driveHealths, &api.diskNumbers, &api.driveCapacities,
+            &api.driveFreeSpaces, &api.driveTotalSpaces, &api.driveTypes, &api.driveTemperatures })
+        EXPECT_TRUE(list->isEmpty());
+    EXPECT_TRUE(api.driveKeys.isEmpty());
+    EXPECT_EQ(api.currentDriveType, u"HDD"_s);
+    EXPECT_EQ(fake.outstanding(), 0);
+    EXPECT_EQ(fake.badFrees(), 0);
+}
+
+TEST_F(DriveLibraryTest, OwnersWithoutApiStateGetTheSameRecords)
+{
+    const QList<DriveData> drives = initializeAllDriveData(library, nullptr);
+    ASSERT_EQ(drives.size(), 2);
+    EXPECT_EQ(drives[1].thresholds, QList<int> { 311 });
+}
+
+TEST(DriveLibraryErrors, AMissingLibraryFailsAtFirstUse)
+{
+    DriveLibrary library(u"/nonexistent/libworking.so"_s); // opening waits for the first call
+    EXPECT_THROW(library.receivedInitializedVisualStudio(), DriveLibraryError);
+    EXPECT_THROW(library.receivedDiskInformations(0), DriveLibraryError);
+}
+
+TEST(DriveLibraryErrors, AMissingEntryFailsTheCallThatNeedsIt)
+{
+    DriveLibrary library(QStringLiteral(FAKE_WORKING_PARTIAL_PATH));
+    EXPECT_EQ(library.receivedInitializedVisualStudio().size(), 2);
+    try {
+        library.receivedDiskInformations(0);
+        FAIL() << "no error for the missing entry";
+    } catch (const DriveLibraryError &error) {
+        EXPECT_NE(std::string(error.what()).find("sendDynamicCDataArray"), std::string::npos) << error.what();
+    }
+}
+
+TEST(DriveLibraryBindingSets, EachSetIsOneInstanceAtItsOwnPath)
+{
+    using platform::BindingSet;
+    const BindingSet sets[] = { BindingSet::MainAndStartup, BindingSet::HardwarePage, BindingSet::ReportPage };
+    for (BindingSet set : sets) {
+        EXPECT_EQ(&driveLibrary(set), &driveLibrary(set));
+        EXPECT_EQ(driveLibrary(set).path(), platform::nativeLibraryPath(platform::NativeLibrary::Working, set));
+    }
+    EXPECT_NE(&driveLibrary(BindingSet::MainAndStartup), &driveLibrary(BindingSet::HardwarePage));
+    EXPECT_NE(&driveLibrary(BindingSet::HardwarePage), &driveLibrary(BindingSet::ReportPage));
+    EXPECT_NE(&driveLibrary(BindingSet::MainAndStartup), &driveLibrary(BindingSet::ReportPage));
+}
+
+} // namespace
