@@ -3,6 +3,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
+
+#include <QCoro/QCoroTask>
 
 // The application state: one instance for the whole process, made on first use and
 // never released. Tests make their own instances and pass them where a function
@@ -37,4 +41,14 @@ struct Api {
 
     // Empties the nine per-drive lists and the key set before a rebuild of the drive records.
     void clearDriveLists();
+
+    // The local records (defined in zovrek_records; see records/profile.h and
+    // records/data_log.h for what each reads, writes and throws).
+    void readDataFromFile();
+    void saveDataLogToFile(bool navigate, const std::function<void()> &place = {});
+    void saveLogToFile();
+
+    // The version the maker publishes, cut out of the version file on the download host;
+    // no value (and a line in the error log) when it cannot be had.
+    QCoro::Task<std::optional<QString>> getUpdateVersion();
 };

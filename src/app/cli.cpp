@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "app/api.h"
+#include "app/startup.h"
 #include "drives/drive_data.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_library.h"
@@ -8,10 +9,9 @@
 #include "drives/health.h"
 #include "platform/platform.h"
 
+#include <QCoro/QCoroTask>
 #include <QTextStream>
-
 #include <nlohmann/json.hpp>
-
 #include <optional>
 
 namespace cli {
@@ -19,7 +19,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string utf8(const QString &text) { return text.toStdString(); }
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
 
 // One drive as `status` shows it: what could be read, even when the summary or the
 // health evaluation of this drive failed.
@@ -63,13 +66,10 @@ Json attributesJson(const DriveData &drive)
 {
     Json attributes = Json::array();
     for (qsizetype i = 0; i < drive.attributeNames.size(); ++i) {
-        attributes.push_back({{"no", i + 1},
-                              {"id", drive.ids.value(i)},
-                              {"name", utf8(drive.attributeNames.at(i))},
-                              {"value", drive.values.value(i)},
-                              {"worst", drive.worstValues.value(i)},
-                              {"threshold", drive.thresholds.value(i)},
-                              {"raw", utf8(drive.rawValues.value(i))}});
+        attributes.push_back(
+            { { "no", i + 1 }, { "id", drive.ids.value(i) }, { "name", utf8(drive.attributeNames.at(i)) },
+                { "value", drive.values.value(i) }, { "worst", drive.worstValues.value(i) },
+                { "threshold", drive.thresholds.value(i) }, { "raw", utf8(drive.rawValues.value(i)) } });
     }
     return attributes;
 }
@@ -78,11 +78,9 @@ QString statusJson(const QList<DriveStatus> &statuses)
 {
     Json array = Json::array();
     for (const DriveStatus &status : statuses) {
-        Json object = {{"description", utf8(status.drive->description)},
-                       {"disk", utf8(status.summary.disk)},
-                       {"model", utf8(status.summary.model)},
-                       {"size", utf8(status.summary.size)},
-                       {"letters", utf8(status.summary.letters)}};
+        Json object = { { "description", utf8(status.drive->description) }, { "disk", utf8(status.summary.disk) },
+            { "model", utf8(status.summary.model) }, { "size", utf8(status.summary.size) },
+            { "letters", utf8(status.summary.letters) } };
         object["health"] = status.health ? Json(*status.health) : Json(nullptr);
         object["type"] = utf8(status.type);
         object["temperature"] = utf8(status.temperature);
@@ -105,13 +103,15 @@ QString statusText(const QList<DriveStatus> &statuses)
         out << "  Letters:      " << s.letters << '\n';
         if (!s.freeSpace.isEmpty() || !s.totalSpace.isEmpty())
             out << "  Free / total: " << s.freeSpace << " / " << s.totalSpace << '\n';
-        out << "  Health:       " << (status.health ? healthText(*status.health) + QStringLiteral(" %") : QStringLiteral("-"))
-            << '\n';
+        out << "  Health:       "
+            << (status.health ? healthText(*status.health) + QStringLiteral(" %") : QStringLiteral("-")) << '\n';
         out << "  Type:         " << status.type << '\n';
-        out << "  Temperature:  " << (status.temperature.isEmpty() ? QStringLiteral("-") : status.temperature + QStringLiteral(" °C"))
+        out << "  Temperature:  "
+            << (status.temperature.isEmpty() ? QStringLiteral("-") : status.temperature + QStringLiteral(" °C"))
             << '\n';
         out << "  Attributes:   " << status.drive->attributeNames.size() << '\n';
-        out << "  Issues:\n    " << QString(status.issues).replace(QLatin1Char('\n'), QStringLiteral("\n    ")) << "\n\n";
+        out << "  Issues:\n    " << QString(status.issues).replace(QLatin1Char('\n'), QStringLiteral("\n    "))
+            << "\n\n";
     }
     return text;
 }
@@ -121,37 +121,47 @@ QString statusText(const QList<DriveStatus> &statuses)
 Command parseCommandLine(const QStringList &arguments)
 {
     if (arguments.isEmpty())
-        return StartApplication{};
+        return StartApplication {};
     const QString &first = arguments.first();
     if (first == QLatin1String("--help") || first == QLatin1String("-h"))
-        return arguments.size() == 1 ? Command{ShowHelp{}} : Command{BadArguments{QStringLiteral("--help takes no arguments")}};
+        return arguments.size() == 1 ? Command { ShowHelp {} }
+                                     : Command { BadArguments { QStringLiteral("--help takes no arguments") } };
     if (first == QLatin1String("--version"))
-        return arguments.size() == 1 ? Command{ShowVersion{}}
-                                     : Command{BadArguments{QStringLiteral("--version takes no arguments")}};
+        return arguments.size() == 1 ? Command { ShowVersion {} }
+                                     : Command { BadArguments { QStringLiteral("--version takes no arguments") } };
     if (first == QLatin1String("status")) {
         Status status;
         for (const QString &option : arguments.mid(1)) {
             if (option != QLatin1String("--json") || status.json)
-                return BadArguments{QStringLiteral("status: unexpected argument '%1'").arg(option)};
+                return BadArguments { QStringLiteral("status: unexpected argument '%1'").arg(option) };
             status.json = true;
         }
         return status;
     }
-    return BadArguments{QStringLiteral("unknown command '%1' (try --help)").arg(first)};
+    if (first == QLatin1String("collect")) {
+        if (arguments.size() > 1)
+            return BadArguments { QStringLiteral("collect: unexpected argument '%1'").arg(arguments.at(1)) };
+        return Collect {};
+    }
+    return BadArguments { QStringLiteral("unknown command '%1' (try --help)").arg(first) };
 }
 
 QString helpText()
 {
-    return QStringLiteral("Usage: zovrek [COMMAND]\n"
-                          "\n"
-                          "Without a command, starts the application.\n"
-                          "\n"
-                          "Commands:\n"
-                          "  status [--json]  read and evaluate every drive and print it; writes nothing\n"
-                          "  --help           show this text\n"
-                          "  --version        show the program's version\n"
-                          "\n"
-                          "Settings (environment): PROGRAMDATA, ZOVREK_SMART_CAPTURE, ZOVREK_SMARTCTL\n");
+    return QStringLiteral(
+        "Usage: zovrek [COMMAND]\n"
+        "\n"
+        "Without a command, starts the application.\n"
+        "\n"
+        "Commands:\n"
+        "  status [--json]  read and evaluate every drive and print it; writes nothing\n"
+        "  collect          gather battery, drives and hardware facts once into the profile\n"
+        "                   and the data log, without a window\n"
+        "  --help           show this text\n"
+        "  --version        show the program's version\n"
+        "\n"
+        "Settings (environment): PROGRAMDATA, ZOVREK_SMART_CAPTURE, ZOVREK_SMARTCTL, ZOVREK_API_URL,\n"
+        "  ZOVREK_NETWORK_TIMEOUT_MS\n");
 }
 
 int runStatus(const Status &status, QTextStream &out, QTextStream &err)
@@ -169,6 +179,26 @@ int runStatus(const Status &status, QTextStream &out, QTextStream &err)
     const QList<DriveStatus> statuses = evaluateAll(drives, api);
     out << (status.json ? statusJson(statuses) + QLatin1Char('\n') : statusText(statuses));
     return 0;
+}
+
+int runCollect(QTextStream &err)
+{
+    // The reason is caught inside the task: waiting on a task that throws never returns.
+    auto collect = []() -> QCoro::Task<QString> {
+        try {
+            co_await Startup {}.loadHardwareInfo();
+            co_return QString();
+        } catch (const std::exception &error) {
+            co_return QString::fromUtf8(error.what()).simplified();
+        } catch (...) {
+            co_return QString::fromLatin1("unknown failure");
+        }
+    };
+    const QString reason = QCoro::waitFor(collect());
+    if (reason.isEmpty())
+        return 0;
+    err << "zovrek: collect: the profile was not written: " << reason << '\n';
+    return 1;
 }
 
 } // namespace cli

@@ -1,20 +1,45 @@
 #include "app/cli.h"
+#include "app/gui_shell.h"
+#include "app/program_start.h"
+#include "shell/dark_theme.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QTextStream>
-
-#include <cstdio>
+#include <memory>
 #include <variant>
 
-int main(int argc, char *argv[])
+namespace {
+
+int runApplication(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zovrek"));
+    QApplication::setApplicationVersion(QStringLiteral("1.6.4"));
+    // Closing the window through the tray's "Exit" ends the program; hiding it does not.
+    QApplication::setQuitOnLastWindowClosed(false);
+    shell::applyDarkTheme(app);
+
+    GuiShell shell;
+    auto start = [&shell]() -> QCoro::Task<void> {
+        try {
+            co_await runProgramStart(shell);
+        } catch (const std::exception &error) {
+            qWarning() << "start-up failed:" << error.what();
+        }
+    };
+    QCoro::Task<void> startOrder = start();
+    return app.exec();
+}
+
+int runCommand(int argc, char *argv[], const cli::Command &command)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zovrek"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.6.4"));
-
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const cli::Command command = cli::parseCommandLine(QCoreApplication::arguments().mid(1));
 
     if (const auto *bad = std::get_if<cli::BadArguments>(&command)) {
         err << "zovrek: " << bad->message << '\n';
@@ -30,7 +55,19 @@ int main(int argc, char *argv[])
     }
     if (const auto *status = std::get_if<cli::Status>(&command))
         return cli::runStatus(*status, out, err);
+    return cli::runCollect(err);
+}
 
-    // The window comes later; until then starting the program shows the drives.
-    return cli::runStatus(cli::Status{}, out, err);
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const cli::Command command = cli::parseCommandLine(arguments);
+    // Commands run without a window, so a technician can use them on a machine without a desktop.
+    if (std::holds_alternative<cli::StartApplication>(command))
+        return runApplication(argc, argv);
+    return runCommand(argc, argv, command);
 }

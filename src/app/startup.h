@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 
@@ -8,4 +9,27 @@
 struct Startup {
     QString version = QStringLiteral("1.6.4");
     QStringList messages; // held with the object; no step reads it
+
+    // The hardware-information step: battery step, drive records, start-up drive pass,
+    // hardware facts, profile refresh. Throws the first failure of its steps; the profile
+    // is then not written.
+    QCoro::Task<void> loadHardwareInfo();
+    // Fetches installtest.ps1 from the download host into the data folder, replacing any
+    // earlier copy; throws when it cannot be fetched or written.
+    QCoro::Task<void> downloadFile();
+    // Every start: execution policy, administrator rights (with an elevated relaunch),
+    // network test, version check, profile test. May end the process with exit code 0.
+    QCoro::Task<void> universalStartup();
+    // Looks for a registration left by an earlier installation; never throws.
+    QCoro::Task<void> preSignInStartup();
+    // Fetches and runs the maintenance script once more; never throws.
+    QCoro::Task<void> postSignInStartup();
+    // The hardware-information step, then the machine key into the profile. Throws when
+    // the hardware step fails or the profile cannot be read back.
+    QCoro::Task<void> saveComputerfirstTime();
+    // The sign-in page's "launch": the hardware-information step, then the registration
+    // members of Api into the profile. Throws the first failure.
+    QCoro::Task<void> makeJsonFileAndFillin();
+    // Sends the battery record of Api::instance() (defined with the battery code).
+    QCoro::Task<QString> saveBatteryRecord();
 };

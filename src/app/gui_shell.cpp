@@ -1,0 +1,91 @@
+#include "gui_shell.h"
+
+#include "app/api.h"
+#include "app/startup.h"
+#include "computer/battery_panel_data.h"
+#include "drives/drive_library.h"
+#include "screens/my_home_page.h"
+#include "screens/my_sign_in_page.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+GuiShell::GuiShell()
+    : m_tray(m_window)
+{
+}
+
+void GuiShell::setUpWindow()
+{
+    // Shown at once with a small indicator, so the start-up steps never leave the user
+    // looking at nothing; the first root replaces it.
+    m_window.pages().replaceAll(startingPage());
+    m_window.showAtCorner();
+    m_windowShown = true;
+}
+
+void GuiShell::initSystemTray() { m_tray.initSystemTray(); }
+
+void GuiShell::showSignedIn()
+{
+    m_window.pages().replaceAll(homePage());
+    if (!m_windowShown) {
+        m_window.showAtCorner();
+        m_windowShown = true;
+    }
+}
+
+void GuiShell::showSignIn()
+{
+    m_window.pages().replaceAll(signInPage());
+    if (!m_windowShown) {
+        m_window.showAtCorner();
+        m_windowShown = true;
+    }
+}
+
+shell::AppBarServices GuiShell::barServices()
+{
+    shell::AppBarServices services;
+    services.api = &Api::instance();
+    services.window = &m_window;
+    services.refresh = [] { MyApp::instance().build(); };
+    services.openSignIn = [this] { m_window.pages().push(signInPage()); };
+    services.closePage = [this] { m_window.pages().pop(); };
+    return services;
+}
+
+QWidget *GuiShell::homePage()
+{
+    screens::HomePageServices services;
+    services.readDrives = [] {
+        return initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &Api::instance());
+    };
+    services.batteryPanel = []() -> QCoro::Task<std::optional<int>> {
+        const BatteryPanelData data = co_await getBattData(Api::instance());
+        if (!data.measured)
+            co_return std::nullopt;
+        co_return static_cast<int>(data.health);
+    };
+    return new screens::MyHomePage(Api::instance(), barServices(), services);
+}
+
+QWidget *GuiShell::signInPage()
+{
+    screens::SignInServices services;
+    services.makeJsonFileAndFillin = []() -> QCoro::Task<> { co_await Startup().makeJsonFileAndFillin(); };
+    services.postSignInStartup = []() -> QCoro::Task<> { co_await Startup().postSignInStartup(); };
+    services.showSignedInApp = [] { MyApp::instance().build(); };
+    return new screens::MySignInPage(Api::instance(), barServices(), services);
+}
+
+QWidget *GuiShell::startingPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(QStringLiteral("Starting…"), page);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return page;
+}

@@ -1,0 +1,50 @@
+#include "my_app.h"
+
+#include "app/api.h"
+#include "records/logger.h"
+
+#include <QDebug>
+#include <QTimer>
+
+MyApp &MyApp::instance()
+{
+    static MyApp *const app = new MyApp; // never released, like Api
+    return *app;
+}
+
+void MyApp::build()
+{
+    if (!m_timer) {
+        m_timer = new QTimer;
+        m_timer->setInterval(m_period);
+        QObject::connect(m_timer, &QTimer::timeout, [this] { dataLogTick(); });
+        m_timer->start();
+    }
+    if (m_shell)
+        m_shell->showSignedIn();
+}
+
+void MyApp::dataLogTick()
+{
+    // A failed tick is not shown and does not stop the timer; its entries wait for the next.
+    try {
+        Api::instance().saveDataLogToFile(true, [this] { build(); });
+    } catch (const std::exception &error) {
+        qWarning() << "data-log merge failed:" << error.what();
+    }
+}
+
+void MyApp::resetForTesting()
+{
+    delete m_timer;
+    m_timer = nullptr;
+    m_shell = nullptr;
+    signedIn = false;
+    m_period = std::chrono::minutes(10);
+}
+
+void SignIn::build()
+{
+    if (ApplicationShell *shell = MyApp::instance().shell())
+        shell->showSignIn();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+
+class QTimer;
+
+// What the start order and the roots need of the window and the tray; the widgets
+// implement it, tests put a recorder in its place.
+class ApplicationShell {
+public:
+    virtual ~ApplicationShell() = default;
+    // Window effect, hidden controls, and the two handlers that show the window.
+    virtual void setUpWindow() = 0;
+    virtual void initSystemTray() = 0;
+    // Shows the signed-in application from a fresh main drive page.
+    virtual void showSignedIn() = 0;
+    // Shows the sign-in application.
+    virtual void showSignIn() = 0;
+};
+
+// The root of the signed-in application: one process-wide instance.
+class MyApp {
+public:
+    static MyApp &instance();
+
+    // Set once start-up has found the computer registered.
+    bool signedIn = false;
+
+    void setShell(ApplicationShell *shell) { m_shell = shell; }
+    ApplicationShell *shell() const { return m_shell; }
+    // Shows the signed-in application; the first call in the process starts the one
+    // data-log timer, whose every tick shows a fresh main page and merges the data log.
+    void build();
+    bool dataLogTimerStarted() const { return m_timer != nullptr; }
+    void setDataLogPeriodForTesting(std::chrono::milliseconds period) { m_period = period; }
+    // Stops the timer and forgets the shell, so a test starts from a fresh root.
+    void resetForTesting();
+
+private:
+    void dataLogTick();
+
+    ApplicationShell *m_shell = nullptr;
+    QTimer *m_timer = nullptr;
+    std::chrono::milliseconds m_period = std::chrono::minutes(10);
+};
+
+// The root of the sign-in application.
+struct SignIn {
+    static void build();
+};

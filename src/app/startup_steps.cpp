@@ -1,0 +1,98 @@
+#include "app/api.h"
+#include "app/maintenance_script.h"
+#include "app/my_app.h"
+#include "app/startup.h"
+#include "computer/computer_info_getter.h"
+#include "computer/drive_info_saver.h"
+#include "computer/earlier_installation.h"
+#include "platform/elevation.h"
+#include "platform/settings.h"
+#include "records/profile.h"
+
+#include <QDebug>
+
+#include <stdexcept>
+
+namespace {
+
+// The universal step's guard: an error no inner step absorbs ends it after the error log
+// has been written.
+class UniversalStepEnded : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace
+
+QCoro::Task<void> Startup::universalStartup()
+{
+    try {
+        co_await platform::allowScriptExecution();
+
+        if (!co_await platform::isAdministrator()) {
+            if (co_await platform::relaunchElevated(platform::Settings::current().appId)) {
+                platform::endProcess(0);
+                co_return;
+            }
+            throw UniversalStepEnded("the program could not be started with administrator rights");
+        }
+
+        try {
+            co_await ComputerInfoGetter::ping();
+        } catch (const std::exception &) {
+            // The network test's answer is not used; a failed test changes nothing.
+        }
+
+        const std::optional<QString> published = co_await Api::instance().getUpdateVersion();
+        try {
+            if (co_await runVersionCheck(published) == VersionCheckOutcome::EndProgram) {
+                platform::endProcess(0);
+                co_return;
+            }
+        } catch (const std::exception &) {
+            // No script, or one that failed: start-up goes on without the comparison.
+        }
+
+        if (records::profileExists()) {
+            Api::instance().readDataFromFile();
+            MyApp::instance().signedIn = true;
+        }
+    } catch (const std::exception &) {
+        try {
+            Api::instance().saveLogToFile();
+        } catch (const std::exception &error) {
+            qWarning() << "log.txt could not be written:" << error.what();
+        }
+    }
+}
+
+QCoro::Task<void> Startup::preSignInStartup()
+{
+    Api &api = Api::instance();
+    try {
+        co_await getOldZovrekInfo(api);
+        records::readProfileEmail(api);
+        if (!api.userEmail.isEmpty())
+            MyApp::instance().signedIn = true;
+    } catch (const std::exception &) {
+        // Nothing found: the sign-in page asks for the registration.
+    }
+}
+
+QCoro::Task<void> Startup::saveComputerfirstTime()
+{
+    co_await loadHardwareInfo();
+    if (!records::profileHasDataObject())
+        co_return; // the machine key waits for a profile that can hold it
+    try {
+        co_await DriveInfoSaver::digup();
+    } catch (const std::exception &) {
+        // The key file and "wkey" are written again at the next registered start.
+    }
+}
+
+QCoro::Task<void> Startup::makeJsonFileAndFillin()
+{
+    co_await loadHardwareInfo();
+    records::storeRegistration(Api::instance());
+}

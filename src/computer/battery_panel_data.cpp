@@ -1,0 +1,46 @@
+#include "battery_panel_data.h"
+
+#include "app/api.h"
+#include "battery_report.h"
+#include "records/data_logger.h"
+#include "records/logger.h"
+#include "records/timestamp.h"
+
+BatterySymbol batterySymbol(qint64 health)
+{
+    if (health >= 80)
+        return BatterySymbol::GreenHeart;
+    return health >= 50 ? BatterySymbol::YellowBrokenHeart : BatterySymbol::RedBrokenHeart;
+}
+
+bool showsHealthBelowSymbol(qint64 health)
+{
+    return batterySymbol(health) == BatterySymbol::YellowBrokenHeart;
+}
+
+QCoro::Task<BatteryPanelData> getBattData(Api &api)
+{
+    BatteryPanelData panel;
+    try {
+        const BatteryReading reading = extractBattery(co_await readBatteryReport());
+        if (reading.kind == BatteryReading::Kind::Measured) {
+            panel.measured = true;
+            panel.health = reading.health;
+        }
+    } catch (const std::exception &) {
+        // A report that cannot be taken apart shows the empty box; the battery step logs it.
+    }
+    if (!api.hasBattery)
+        co_return panel;
+    try {
+        records::Json entry;
+        entry["batteryData"]["dOLC"] = records::currentTimestamp().toStdString();
+        entry["batteryData"]["batteryHealth"] = panel.health;
+        records::DataLogger::log(std::move(entry));
+        api.saveDataLogToFile(false);
+    } catch (const std::exception &error) {
+        records::Logger::log(QString::fromLatin1("----------------------------couldnt save because of \n")
+            + QString::fromUtf8(error.what()));
+    }
+    co_return panel;
+}

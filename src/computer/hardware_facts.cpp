@@ -1,0 +1,107 @@
+#include "hardware_facts.h"
+
+#include <QLibrary>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <cdata_array.h>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr WindowsReleaseRow releaseRows[] = {
+    { "4.0.950", "", "unknown" },
+    { "5.1.2600", "", "unknown" },
+    { "6.0.6002", "", "unknown" },
+    { "6.1.7600.16385", "", "unknown" },
+    { "6.2.9200.16384", "", "unknown" },
+    { "10.0.10240", "1507", "Windows 10" },
+    { "10.0.10586", "1511", "Windows 10" },
+    { "10.0.14393.1794", "1607", "Windows 10" },
+    { "10.0.15063.674", "1703", "Windows 10" },
+    { "10.0.16299.19", "1709", "Windows 10" },
+    { "10.0.17134", "1803", "Windows 10" },
+    { "10.0.17763.55", "1809", "Windows 10" },
+    { "10.0.18362.239", "1903", "Windows 10" },
+    { "10.0.18363", "1909", "Windows 10" },
+    { "10.0.19041", "2004", "Windows 10" },
+    { "10.0.19042", "20H2", "Windows 10" },
+    { "10.0.19043", "21H1", "Windows 10" },
+    { "10.0.19044", "21H2", "Windows 10" },
+    { "10.0.19045", "22H2", "Windows 10" },
+    { "10.0.22000", "21H2", "Windows 11" },
+    // Written without the dot before 1042, exactly as listed: 10.0.22000.1042 does not match.
+    { "10.0.220001042", "21H2", "Windows 11" },
+    { "10.0.22621", "22H2", "Windows 11" },
+    { "10.0.22631", "23H2", "Windows 11" },
+};
+
+constexpr int bufferSize = 4096;
+
+} // namespace
+
+std::span<const WindowsReleaseRow> windowsReleaseTable()
+{
+    return releaseRows;
+}
+
+void lookUpWindowsRelease(HardwareFacts &facts, bool osBuildPresent)
+{
+    for (const WindowsReleaseRow &row : releaseRows) {
+        if (facts.osBuild == QLatin1String(row.build)) {
+            facts.windowsRelease = QString::fromLatin1(row.release);
+            facts.windowsName = QString::fromLatin1(row.name);
+            return;
+        }
+    }
+    static const QRegularExpression versionNumber(QStringLiteral("^\\s*[0-9]+(\\.[0-9]+)*\\s*$"));
+    if (osBuildPresent && !facts.osBuild.isEmpty() && !versionNumber.match(facts.osBuild).hasMatch()) {
+        facts.windowsName = facts.osBuild;
+        facts.windowsRelease = QString();
+        return;
+    }
+    facts.windowsRelease = QStringLiteral("unknown");
+    facts.windowsName = QStringLiteral("unknown");
+}
+
+HardwareFacts parseHardwareText(const QString &text)
+{
+    const QStringList pieces = text.split(QLatin1Char('|'));
+    const auto piece
+        = [&pieces](qsizetype index) { return index < pieces.size() ? pieces.at(index) : QStringLiteral("Unknown"); };
+    HardwareFacts facts;
+    facts.driveSerialNumbers = pieces.at(0).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    facts.ramBytesText = piece(1);
+    facts.cpuSpeed = piece(2);
+    facts.computerName = piece(3);
+    facts.osBuild = piece(4);
+    facts.cpuName = piece(5);
+    lookUpWindowsRelease(facts, pieces.size() > 4);
+    return facts;
+}
+
+qint64 ramGigabytes(const QString &ramBytesText)
+{
+    bool ok = false;
+    const qint64 bytes = ramBytesText.toLongLong(&ok);
+    if (!ok)
+        throw HardwareInfoError("the installed memory is not a whole number: " + ramBytesText.toStdString());
+    return bytes / 1000000000;
+}
+
+HardwareFacts gatherHardwareFacts(platform::BindingSet set)
+{
+    QLibrary library(platform::nativeLibraryPath(platform::NativeLibrary::HarddriveInfo, set));
+    const auto getDriveInfo = reinterpret_cast<GetDriveInfoFn>(library.resolve("GetDriveInfo"));
+    if (!getDriveInfo)
+        throw HardwareInfoError(
+            "the hardware information library cannot be used: " + library.errorString().toStdString());
+    std::vector<char> buffer(bufferSize, '\0');
+    getDriveInfo(buffer.data(), bufferSize);
+    const QByteArray bytes(buffer.data(), static_cast<qsizetype>(strnlen(buffer.data(), buffer.size())));
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw HardwareInfoError("the hardware information text is not valid UTF-8");
+    return parseHardwareText(text);
+}

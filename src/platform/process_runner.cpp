@@ -1,0 +1,47 @@
+#include "process_runner.h"
+
+#include <QCoro/QCoroProcess>
+#include <QCoro/QCoroSignal>
+#include <QProcess>
+
+namespace platform {
+namespace {
+ProcessRunner *g_testRunner = nullptr;
+}
+
+ProcessRunner &processRunner()
+{
+    static QProcessRunner real;
+    return g_testRunner ? *g_testRunner : real;
+}
+
+void setProcessRunnerForTesting(ProcessRunner *runner)
+{
+    g_testRunner = runner;
+}
+
+QCoro::Task<ProcessResult> QProcessRunner::run(QString program, QStringList arguments)
+{
+    ProcessResult result;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments, QIODevice::ReadOnly);
+    // QCoro's own start() waits only for started(), so a missing program held it for its
+    // full 30 s time-out: follow the state instead, which leaves Starting either way.
+    while (process.state() == QProcess::Starting)
+        co_await qCoro(&process, &QProcess::stateChanged);
+    if (process.state() != QProcess::Running && process.error() == QProcess::FailedToStart)
+        co_return result;
+    result.started = true;
+    // The default wait gives up after 30 s; a report tool may take longer.
+    if (process.state() != QProcess::NotRunning)
+        co_await qCoro(process).waitForFinished(-1);
+    result.crashed = process.exitStatus() == QProcess::CrashExit;
+    result.exitCode = process.exitCode();
+    result.standardOutput = process.readAllStandardOutput();
+    co_return result;
+}
+
+} // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace records {
+
+// The process-wide error log of this run: every text recorded, in order. The program
+// never empties it; each write of log.txt holds all texts of the run so far.
+class Logger {
+public:
+    // Appends the text and prints it to the console.
+    static void log(const QString &text);
+    static QStringList messages();
+    // For tests, which share one process between many runs' worth of texts.
+    static void clearForTesting();
+};
+
+} // namespace records

@@ -1,0 +1,191 @@
+#include "profile.h"
+
+#include "app/api.h"
+#include "data_folder.h"
+#include "timestamp.h"
+
+#include <QFileInfo>
+
+namespace records {
+namespace {
+
+// "buildVersion" is spelled twice on purpose, as the program has always written it: the
+// parser keeps the member at its first place with the later (equally empty) value.
+constexpr const char *defaultProfileText
+    = R"({"success":true,"data":{"user_login":"","user_nicename":"","user_registered":"","user_status":"",)"
+      R"("display_name":"","user_id":"","battery_id":"","id_computer":"","wkey":"","computerName":"",)"
+      R"("active":"","dateCreated":"","cpu":"","hddCapacity":"","os":"","buildVersion":"","cpuSpeed":"",)"
+      R"("ramCapacity":"","buildVersion":"","user_email":"","talmiraTag":"","phone_number":"",)"
+      R"("totalCapacity":"","freeSpace":"","driveType":"","osDriveLetter":""}})";
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+// A failed read counts as the empty text, which then fails to parse.
+std::optional<Json> readProfile()
+{
+    try {
+        Json profile = parseJson(readUtf8File(profilePath()).value_or(std::string()));
+        if (profile.is_object())
+            return profile;
+    } catch (const RecordsError &) {
+    }
+    return std::nullopt;
+}
+
+Json readProfileObject()
+{
+    std::optional<Json> profile = readProfile();
+    if (!profile)
+        throw ProfileError(ProfileError::Reason::NotAnObject,
+            "the profile " + utf8(profilePath()) + " is missing or not a JSON object");
+    return *std::move(profile);
+}
+
+Json &dataObject(Json &profile)
+{
+    const auto data = profile.find("data");
+    if (data == profile.end() || !data->is_object())
+        throw ProfileError(ProfileError::Reason::NoDataObject, "the profile has no \"data\" object");
+    return *data;
+}
+
+void writeProfile(const Json &profile)
+{
+    try {
+        writeFileAtomically(profilePath(), jsonText(profile));
+    } catch (const RecordsError &error) {
+        throw ProfileError(ProfileError::Reason::WriteFailed, error.what());
+    }
+}
+
+// The text form of a member: a missing member reads "null", a number its decimal text.
+QString textForm(const Json &data, const char *key)
+{
+    const auto member = data.find(key);
+    if (member == data.end())
+        return QStringLiteral("null");
+    if (member->is_string())
+        return fromUtf8(member->get<std::string>());
+    return fromUtf8(member->dump());
+}
+
+} // namespace
+
+Json defaultProfile()
+{
+    return Json::parse(defaultProfileText);
+}
+
+bool profileExists()
+{
+    return QFileInfo::exists(profilePath());
+}
+
+void refreshProfile(const ProfileHardware &hardware, const Api &api)
+{
+    Json profile = readProfile().value_or(defaultProfile());
+    Json &data = dataObject(profile);
+    if (api.driveCapacities.isEmpty() || api.driveLetters.isEmpty() || api.driveFreeSpaces.isEmpty()
+        || api.driveTypes.isEmpty())
+        throw ProfileError(ProfileError::Reason::NoDrive, "no drive was recorded, so the profile was not refreshed");
+
+    data["computerName"] = utf8(hardware.computerName);
+    data["cpu"] = utf8(hardware.cpuName.trimmed());
+    data["os"] = utf8(hardware.windowsName);
+    data["buildVersion"] = utf8(hardware.windowsRelease);
+    data["cpuSpeed"] = utf8(hardware.cpuSpeed);
+    data["ramCapacity"] = utf8(hardware.ramBytesText);
+    data["hddCapacity"] = utf8(api.driveCapacities.first());
+    data["osDriveLetter"] = utf8(api.driveLetters.first());
+    data["active"] = 1;
+    data["dateCreated"] = utf8(currentTimestamp());
+    data["totalCapacity"] = utf8(api.driveCapacities.first());
+    data["freeSpace"] = utf8(api.driveFreeSpaces.first());
+    data["driveType"] = utf8(api.driveTypes.first());
+    writeProfile(profile);
+}
+
+void storeRegistration(const Api &api)
+{
+    Json profile = readProfileObject();
+    Json &data = dataObject(profile);
+    data["user_email"] = utf8(api.userEmail);
+    data["phone_number"] = utf8(api.phoneNumber);
+    data["talmiraTag"] = utf8(api.talmiraTag);
+    writeProfile(profile);
+}
+
+void readProfileEmail(Api &api)
+{
+    const std::optional<Json> profile = readProfile();
+    if (!profile)
+        return;
+    const auto data = profile->find("data");
+    if (data == profile->end() || !data->is_object())
+        return;
+    const auto email = data->find("user_email");
+    if (email != data->end() && email->is_string())
+        api.userEmail = fromUtf8(email->get<std::string>());
+}
+
+bool profileHasDataObject()
+{
+    const Json profile = readProfileObject();
+    const auto data = profile.find("data");
+    return data != profile.end() && data->is_object();
+}
+
+void storeMachineKey(const QString &key)
+{
+    Json profile = readProfileObject();
+    dataObject(profile)["wkey"] = utf8(key);
+    writeProfile(profile);
+}
+
+void updateContactDetails(Api &api, const QString &phoneNumber, const QString &email, const QString &talmiraTag)
+{
+    Json profile = readProfileObject();
+    Json &data = dataObject(profile);
+    data["phone_number"] = utf8(phoneNumber);
+    data["user_email"] = utf8(email);
+    data["talmiraTag"] = utf8(talmiraTag);
+    api.phoneNumber = fromUtf8(data["phone_number"].get<std::string>());
+    api.userEmail = fromUtf8(data["user_email"].get<std::string>());
+    api.talmiraTag = fromUtf8(data["talmiraTag"].get<std::string>());
+    writeProfile(profile);
+}
+
+} // namespace records
+
+// Every failure is absorbed: the two identifying members are emptied, while the e-mail
+// address and phone number keep what they held, including a value already taken here.
+void Api::readDataFromFile()
+{
+    using namespace records;
+    try {
+        const std::optional<Json> profile = readProfile();
+        if (!profile)
+            throw RecordsError("the profile is not a JSON object");
+        const auto data = profile->find("data");
+        if (data == profile->end() || !data->is_object())
+            throw RecordsError("the profile has no \"data\" object");
+        const auto email = data->find("user_email");
+        if (email == data->end() || !email->is_string())
+            throw RecordsError("the profile's \"user_email\" is not a string");
+        userEmail = fromUtf8(email->get<std::string>());
+        phoneNumber = textForm(*data, "phone_number");
+        computerId = textForm(*data, "id_computer");
+        talmiraTag = textForm(*data, "talmiraTag");
+    } catch (const std::exception &) {
+        computerId.clear();
+        talmiraTag.clear();
+    }
+}

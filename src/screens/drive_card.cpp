@@ -1,0 +1,155 @@
+#include "drive_card.h"
+
+#include "drives/health.h"
+#include "shell/message_dialog.h"
+#include "shell/svg_icon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace screens {
+
+QColor heartColor(HeartColor color)
+{
+    switch (color) {
+    case HeartColor::Green:
+        return QColor(0x4c, 0xaf, 0x50);
+    case HeartColor::Yellow:
+        return QColor(0xff, 0xeb, 0x3b);
+    case HeartColor::Red:
+        break;
+    }
+    return QColor(0xf4, 0x43, 0x36);
+}
+
+QString heartIconName(Heart heart)
+{
+    return heart == Heart::Filled ? QStringLiteral("heart") : QStringLiteral("heart_broken");
+}
+
+HealthLook driveHealthLook(const QString &type, double health, const QString &issues)
+{
+    if (type == QLatin1String("Nvme SSD")) {
+        if (health == 100.0)
+            return { Heart::Filled, HeartColor::Green, QStringLiteral("There is some issues with your drive."), false };
+        if (health > 90.0)
+            return { Heart::Filled, HeartColor::Green, kIssuesHoverText, true };
+        if (health > 80.0)
+            return { Heart::Broken, HeartColor::Yellow, kIssuesHoverText, true };
+        return { Heart::Broken, HeartColor::Red, kIssuesHoverText, true };
+    }
+    if (health == 100.0)
+        return { Heart::Filled, HeartColor::Green, issues, false };
+    return { Heart::Broken, HeartColor::Red, kIssuesHoverText, true };
+}
+
+QString healthPercentText(double health)
+{
+    return QString::number(static_cast<qint64>(std::floor(health + 0.5))) + QLatin1Char('%');
+}
+
+QString temperatureText(const QString &temperature)
+{
+    bool whole = false;
+    const int degrees = temperature.toInt(&whole);
+    return whole && degrees > 0 ? temperature + QStringLiteral("°") : QString();
+}
+
+QString issuesText(const QString &type, double health, const QString &temperature, const QString &issues)
+{
+    return QStringLiteral("The ") + type + QStringLiteral(" drive is at ") + healthText(health)
+        + QStringLiteral("%\nThe drive Temperature is ") + temperature + QStringLiteral("°\n") + issues;
+}
+
+DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
+    : QFrame(parent)
+    , m_data(data)
+    , m_look(driveHealthLook(data.type, data.health, data.issues))
+{
+    setObjectName(QStringLiteral("driveCard"));
+    setFixedHeight(kHeight);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+
+    auto *left = new QFrame;
+    left->setObjectName(QStringLiteral("driveCell"));
+    left->setToolTip(QStringLiteral("Logical Disk: ") + data.disk + QStringLiteral("\nSize: ") + data.size);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(2, 2, 2, 2);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *names = new QWidget;
+    names->setAutoFillBackground(false);
+    auto *namesLayout = new QVBoxLayout(names);
+    namesLayout->setContentsMargins(6, 4, 6, 4);
+    namesLayout->setSpacing(2);
+    auto *model = new QLabel(data.model);
+    model->setObjectName(QStringLiteral("modelLabel"));
+    model->setWordWrap(true);
+    QFont bold = model->font();
+    bold.setBold(true);
+    model->setFont(bold);
+    auto *letters = new QLabel(QStringLiteral("DriveLetter:") + data.letters);
+    letters->setObjectName(QStringLiteral("lettersLabel"));
+    letters->setWordWrap(true);
+    namesLayout->addWidget(model);
+    namesLayout->addWidget(letters);
+    namesLayout->addStretch();
+    scroll->setWidget(names);
+    leftLayout->addWidget(scroll);
+
+    auto *right = new QFrame;
+    right->setObjectName(QStringLiteral("driveCell"));
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(4, 4, 4, 4);
+    rightLayout->setSpacing(0);
+    auto *health = new QToolButton;
+    health->setObjectName(QStringLiteral("healthButton"));
+    health->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    health->setAutoRaise(true);
+    health->setIcon(shell::svgIcon(heartIconName(m_look.heart), heartColor(m_look.color)));
+    health->setIconSize(QSize(24, 24));
+    health->setText(healthPercentText(data.health));
+    health->setToolTip(m_look.hoverText);
+    QFont large = health->font();
+    large.setPointSizeF(large.pointSizeF() * 1.3);
+    health->setFont(large);
+    if (m_look.opensIssues)
+        health->setCursor(Qt::PointingHandCursor);
+    connect(health, &QToolButton::clicked, this, &DriveCard::clickHealth);
+    auto *temperature = new QLabel(temperatureText(data.temperature));
+    temperature->setObjectName(QStringLiteral("temperatureLabel"));
+    temperature->setAlignment(Qt::AlignCenter);
+    rightLayout->addStretch();
+    rightLayout->addWidget(health, 0, Qt::AlignHCenter);
+    rightLayout->addWidget(temperature);
+    rightLayout->addStretch();
+
+    // A slim scroll bar leaves the long model names of the narrow window their room.
+    setStyleSheet(QStringLiteral("#driveCell { border: 1px solid #5a5a5a; border-radius: 6px;"
+                                 " background: rgba(255, 255, 255, 14); }"
+                                 "#driveCell QScrollBar:vertical { width: 5px; background: transparent; }"
+                                 "#driveCell QScrollBar::handle:vertical { background: #7a7a7a; border-radius: 2px; }"
+                                 "#driveCell QScrollBar::add-line, #driveCell QScrollBar::sub-line { height: 0; }"));
+    row->addWidget(left, 1);
+    row->addWidget(right, 1);
+}
+
+void DriveCard::clickHealth()
+{
+    if (!m_look.opensIssues)
+        return;
+    shell::MessageDialog::show(this, kIssuesDialogTitle,
+        issuesText(m_data.type, m_data.health, m_data.temperature, m_data.issues), { QStringLiteral("Close") }, {},
+        shell::MessageDialog::Text::Selectable);
+}
+
+} // namespace screens

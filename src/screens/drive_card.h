@@ -1,0 +1,55 @@
+#pragma once
+
+#include "health_look.h"
+
+#include <QFrame>
+#include <QString>
+
+namespace screens {
+
+// NVMe drives are judged by thresholds; every other type is healthy only at exactly 100.
+// `issues` is the summary text, the hover text of a healthy non-NVMe drive.
+HealthLook driveHealthLook(const QString &type, double health, const QString &issues);
+
+// The health rounded to a whole number, a half going up, followed by "%".
+QString healthPercentText(double health);
+
+// The temperature followed by "°" when it is a whole number above 0, otherwise "".
+QString temperatureText(const QString &temperature);
+
+// The issues dialog's text; `health` unrounded, in its shortest form ("87.5", "100.0").
+QString issuesText(const QString &type, double health, const QString &temperature, const QString &issues);
+
+inline const QString kIssuesDialogTitle = QStringLiteral("Drive Health Issues");
+
+// What one card shows.
+struct DriveCardData {
+    QString disk;
+    QString model;
+    QString size;
+    QString letters;
+    QString type;
+    double health = 100.0;
+    QString issues;
+    QString temperature;
+};
+
+// One drive: a row of two framed cells of equal width. Left the model and letters (hover:
+// disk and size), right the health line and the temperature.
+class DriveCard : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 96;
+
+    explicit DriveCard(const DriveCardData &data, QWidget *parent = nullptr);
+
+    const HealthLook &look() const { return m_look; }
+    // What a click on the health line does: the issues dialog, for the drives that have one.
+    void clickHealth();
+
+private:
+    DriveCardData m_data;
+    HealthLook m_look;
+};
+
+} // namespace screens

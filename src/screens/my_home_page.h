@@ -1,0 +1,58 @@
+#pragma once
+
+#include "battery_panel.h"
+#include "drive_card.h"
+#include "drives/drive_data.h"
+#include "shell/universal_app_bar.h"
+#include "shell/window_effect.h"
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+
+struct Api;
+class QVBoxLayout;
+
+namespace screens {
+
+struct HomePageServices {
+    // Reads every drive afresh and empties the per-drive state of the Api (the main-page
+    // form of initializeAllDriveData). May throw when the drive library cannot be used.
+    std::function<QList<DriveData>()> readDrives;
+    // The battery panel's reading, started on every drawing.
+    BatteryPanelSource batteryPanel;
+};
+
+// The first page of the signed-in application: one card per drive, in the drive library's
+// order, then the battery panel, under the bar in its main-page form. A refresh replaces
+// the page; the drive records stay as read when it was made.
+class MyHomePage : public QWidget {
+    Q_OBJECT
+public:
+    MyHomePage(Api &api, shell::AppBarServices bar, HomePageServices services, QWidget *parent = nullptr);
+
+    // One drawing: evaluates every drive, records the drives not yet recorded in the Api,
+    // lays out the cards and starts the battery panel.
+    void redraw();
+
+    const QList<DriveData> &drives() const { return m_drives; }
+    // What the last drawing put in the card list: the cards, or empty boxes in their place.
+    QList<QWidget *> cardSlots() const;
+    BatteryPanel *batteryPanel() const { return m_battery; }
+    const shell::WindowEffect &windowEffect() const { return m_effect; }
+
+private:
+    void setWindowEffect();
+    QWidget *emptyBox() const;
+
+    Api &m_api;
+    HomePageServices m_services;
+    QList<DriveData> m_drives;
+    bool m_readFailed = false;
+    shell::WindowEffect m_effect;
+    QWidget *m_column = nullptr;
+    QVBoxLayout *m_cards = nullptr;
+    BatteryPanel *m_battery = nullptr;
+};
+
+} // namespace screens

@@ -1,0 +1,83 @@
+#include "main_window.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace shell {
+
+QRect cornerGeometry(const QRect &workArea, QSize size)
+{
+    return QRect(
+        workArea.right() - size.width() + 1, workArea.bottom() - size.height() + 1, size.width(), size.height());
+}
+
+MainWindow::MainWindow(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    , m_pages(new PageStack(this))
+{
+    // The desktop's compositor blends the tint over what lies beneath, as near as this
+    // platform comes to the acrylic backdrop; without a compositor the tint shows opaque.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(QStringLiteral("Zovrek"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+    resize(kWindowSize);
+}
+
+void MainWindow::showAtCorner()
+{
+    setDefaultSize();
+    showWindow();
+}
+
+void MainWindow::showWindow()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::hideWindow()
+{
+    hide();
+}
+
+void MainWindow::restoreWindow()
+{
+    if (isMaximized())
+        showNormal();
+    setDefaultSize();
+}
+
+void MainWindow::setDefaultSize()
+{
+    QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = where ? where->availableGeometry() : QRect(QPoint(0, 0), kWindowSize);
+    setGeometry(cornerGeometry(area, kWindowSize));
+}
+
+void MainWindow::maximizeWindow()
+{
+    showMaximized();
+}
+
+void MainWindow::closeWindow()
+{
+    close();
+    // A tool window does not count as the last window of the application, so closing it
+    // alone would leave the process running behind the tray icon.
+    QCoreApplication::quit();
+}
+
+void MainWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), QColor::fromRgba(kBackdropTint));
+}
+
+} // namespace shell

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "page_stack.h"
+#include "window_control.h"
+
+#include <QColor>
+#include <QRect>
+#include <QWidget>
+
+namespace shell {
+
+// The backdrop tint of every page: alpha 204, red, green and blue 34 each.
+inline constexpr QRgb kBackdropTint = 0xCC222222;
+
+// Where a window of `size` sits: flush with the bottom-right corner of `workArea`.
+QRect cornerGeometry(const QRect &workArea, QSize size);
+
+// The program's one window: frameless, without title-bar controls or taskbar button (a tool
+// window), painted with the translucent dark tint, holding the page stack.
+class MainWindow : public QWidget, public WindowControl {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+
+    PageStack &pages() { return *m_pages; }
+
+    // Sizes the window to 376 x 400, places it in the bottom-right corner of the work area
+    // of the screen that holds it, shows it and gives it the keyboard focus.
+    void showAtCorner();
+
+    void showWindow() override;
+    void hideWindow() override;
+    void restoreWindow() override;
+    void setDefaultSize() override;
+    void maximizeWindow() override;
+    void closeWindow() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    PageStack *m_pages;
+};
+
+} // namespace shell

@@ -1,0 +1,79 @@
+#include "records/json_file.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// The program run as a technician schedules it: capture drives, a fresh data folder, and
+// an API host that refuses at once.
+TEST(CollectCommand, WritesTheProfileOnTheFixtureDrives)
+{
+    QTemporaryDir programData;
+    ASSERT_TRUE(programData.isValid());
+    QProcess zovrek;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PROGRAMDATA"), programData.path());
+    environment.insert(QStringLiteral("ZOVREK_SMART_CAPTURE"), QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
+    environment.insert(QStringLiteral("ZOVREK_API_URL"), QStringLiteral("http://127.0.0.1:1"));
+    environment.insert(QStringLiteral("ZOVREK_DOWNLOAD_URL"), QStringLiteral("http://127.0.0.1:1"));
+    zovrek.setProcessEnvironment(environment);
+    zovrek.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("collect") });
+    ASSERT_TRUE(zovrek.waitForFinished(120000));
+    const QByteArray errors = zovrek.readAllStandardError();
+    ASSERT_EQ(zovrek.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(zovrek.exitCode(), 0) << errors.toStdString();
+
+    const QString folder = programData.path() + QStringLiteral("/Zovrek");
+    const std::optional<std::string> text = records::readUtf8File(folder + QStringLiteral("/Zovrek.json"));
+    ASSERT_TRUE(text.has_value());
+    const records::Json profile = records::parseJson(*text);
+    const records::Json &data = profile.at("data");
+    EXPECT_EQ(data.at("active"), 1);
+    EXPECT_FALSE(data.at("dateCreated").get<std::string>().empty());
+    EXPECT_FALSE(data.at("computerName").get<std::string>().empty());
+    EXPECT_FALSE(data.at("hddCapacity").get<std::string>().empty());
+    EXPECT_EQ(data.at("hddCapacity"), data.at("totalCapacity"));
+    EXPECT_EQ(data.at("hddCapacity").get<std::string>().find_first_not_of("0123456789"), std::string::npos)
+        << "the start-up pass keeps the size's digits only";
+    EXPECT_EQ(data.at("wkey"), "") << "collect does not make the machine key";
+
+    const std::optional<std::string> dataLog = records::readUtf8File(folder + QStringLiteral("/Datalog.json"));
+    ASSERT_TRUE(dataLog.has_value()) << "the start-up drive pass logged the drives";
+    EXPECT_TRUE(records::parseJson(*dataLog).contains("driveNumber0"));
+}
+
+TEST(CollectCommand, NoDrivesIsOneLineAndExitOne)
+{
+    QTemporaryDir programData;
+    QTemporaryDir emptyCapture;
+    QProcess zovrek;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PROGRAMDATA"), programData.path());
+    environment.insert(QStringLiteral("ZOVREK_SMART_CAPTURE"), emptyCapture.path());
+    environment.insert(QStringLiteral("ZOVREK_API_URL"), QStringLiteral("http://127.0.0.1:1"));
+    zovrek.setProcessEnvironment(environment);
+    zovrek.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("collect") });
+    ASSERT_TRUE(zovrek.waitForFinished(120000));
+    EXPECT_EQ(zovrek.exitCode(), 1);
+    const QByteArray errors = zovrek.readAllStandardError();
+    const QList<QByteArray> zovrekLines = [&errors] {
+        QList<QByteArray> lines;
+        for (const QByteArray &line : errors.split('\n'))
+            if (line.startsWith("zovrek: "))
+                lines.append(line);
+        return lines;
+    }();
+    ASSERT_EQ(zovrekLines.size(), 1) << errors.toStdString();
+    EXPECT_TRUE(zovrekLines.at(0).startsWith("zovrek: collect: ")) << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(programData.path() + QStringLiteral("/Zovrek/Zovrek.json")));
+}
+
+TEST(CollectCommand, TakesNoArguments)
+{
+    QProcess zovrek;
+    zovrek.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("collect"), QStringLiteral("--now") });
+    ASSERT_TRUE(zovrek.waitForFinished(60000));
+    EXPECT_EQ(zovrek.exitCode(), 2);
+    EXPECT_EQ(zovrek.readAllStandardError(), QByteArray("zovrek: collect: unexpected argument '--now'\n"));
+}

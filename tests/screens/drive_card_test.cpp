@@ -1,0 +1,116 @@
+#include "qt_test_app.h"
+#include "screens/drive_card.h"
+#include "shell/message_dialog.h"
+
+#include <QLabel>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <ostream>
+
+using namespace screens;
+
+namespace {
+
+const QString kIssues = QStringLiteral("No issues found");
+
+struct CardCase {
+    const char *type;
+    double health;
+    Heart heart;
+    HeartColor color;
+    QString hoverText;
+    bool opensIssues;
+    const char *shown;
+};
+
+void PrintTo(const CardCase &c, std::ostream *out)
+{
+    *out << c.type << " at " << c.health;
+}
+
+class DriveCardStates : public testing::TestWithParam<CardCase> { };
+
+TEST_P(DriveCardStates, HeartHoverAndClick)
+{
+    const CardCase &c = GetParam();
+    testApp();
+    DriveCardData data { "0", "Model", "500 GB", "C:", QString::fromUtf8(c.type), c.health, kIssues, "35" };
+    DriveCard card(data);
+    EXPECT_EQ(card.look(), (HealthLook { c.heart, c.color, c.hoverText, c.opensIssues }));
+
+    auto *health = card.findChild<QToolButton *>(QStringLiteral("healthButton"));
+    ASSERT_NE(health, nullptr);
+    EXPECT_EQ(health->text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(health->toolTip(), c.hoverText);
+    // The icon is drawn in the heart's colour: a point inside the left lobe carries it.
+    const QImage icon = health->icon().pixmap(QSize(24, 24), 1.0).toImage();
+    EXPECT_EQ(icon.pixelColor(6, 9).rgb(), heartColor(c.color).rgb());
+
+    health->click();
+    auto *dialog = card.findChild<shell::MessageDialog *>();
+    EXPECT_EQ(dialog != nullptr, c.opensIssues);
+    if (dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Drive Health Issues"));
+        EXPECT_EQ(dialog->buttonTexts(), QStringList { "Close" });
+        EXPECT_TRUE(dialog->text().startsWith(QStringLiteral("The ") + c.type + " drive is at "));
+        dialog->press(QStringLiteral("Close"));
+        EXPECT_FALSE(dialog->isVisible());
+    }
+}
+
+const QString kSome = kIssuesHoverText;
+const QString kNvmeFine = QStringLiteral("There is some issues with your drive.");
+
+INSTANTIATE_TEST_SUITE_P(Table, DriveCardStates,
+    testing::Values(CardCase { "Nvme SSD", 100.0, Heart::Filled, HeartColor::Green, kNvmeFine, false, "100%" },
+        CardCase { "Nvme SSD", 99.6, Heart::Filled, HeartColor::Green, kSome, true, "100%" },
+        CardCase { "Nvme SSD", 95.0, Heart::Filled, HeartColor::Green, kSome, true, "95%" },
+        CardCase { "Nvme SSD", 90.5, Heart::Filled, HeartColor::Green, kSome, true, "91%" },
+        CardCase { "Nvme SSD", 90.0, Heart::Broken, HeartColor::Yellow, kSome, true, "90%" },
+        CardCase { "Nvme SSD", 80.5, Heart::Broken, HeartColor::Yellow, kSome, true, "81%" },
+        CardCase { "Nvme SSD", 80.0, Heart::Broken, HeartColor::Red, kSome, true, "80%" },
+        CardCase { "Nvme SSD", 12.0, Heart::Broken, HeartColor::Red, kSome, true, "12%" },
+        CardCase { "Sata SSD", 100.0, Heart::Filled, HeartColor::Green, kIssues, false, "100%" },
+        CardCase { "Sata SSD", 99.6, Heart::Broken, HeartColor::Red, kSome, true, "100%" },
+        CardCase { "HDD", 100.0, Heart::Filled, HeartColor::Green, kIssues, false, "100%" },
+        CardCase { "HDD", 95.0, Heart::Broken, HeartColor::Red, kSome, true, "95%" },
+        CardCase { "SSD", 100.0, Heart::Filled, HeartColor::Green, kIssues, false, "100%" },
+        CardCase { "SSD", 60.0, Heart::Broken, HeartColor::Red, kSome, true, "60%" },
+        CardCase { "Unknown", 100.0, Heart::Filled, HeartColor::Green, kIssues, false, "100%" },
+        CardCase { "Unknown", 87.5, Heart::Broken, HeartColor::Red, kSome, true, "88%" }));
+
+TEST(DriveCard, LeftCellNamesTheDrive)
+{
+    testApp();
+    DriveCard card({ "1", "Samsung SSD 860 EVO", "500 GB", "unformatted or raw", "Sata SSD", 100.0, kIssues, "" });
+    EXPECT_EQ(card.findChild<QLabel *>(QStringLiteral("modelLabel"))->text(), QStringLiteral("Samsung SSD 860 EVO"));
+    EXPECT_TRUE(card.findChild<QLabel *>(QStringLiteral("modelLabel"))->font().bold());
+    EXPECT_EQ(card.findChild<QLabel *>(QStringLiteral("lettersLabel"))->text(),
+        QStringLiteral("DriveLetter:unformatted or raw"));
+    bool hoverFound = false;
+    for (QWidget *child : card.findChildren<QWidget *>())
+        hoverFound |= child->toolTip() == QStringLiteral("Logical Disk: 1\nSize: 500 GB");
+    EXPECT_TRUE(hoverFound);
+    EXPECT_EQ(card.findChild<QLabel *>(QStringLiteral("temperatureLabel"))->text(), QString());
+}
+
+TEST(DriveCard, TemperatureOnlyAsAWholeNumberAboveZero)
+{
+    const struct {
+        const char *text;
+        const char *shown;
+    } cases[]
+        = { { "35", "35°" }, { "1", "1°" }, { "0", "" }, { "-5", "" }, { "", "" }, { "35.5", "" }, { "hot", "" } };
+    for (const auto &c : cases)
+        EXPECT_EQ(temperatureText(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;
+}
+
+TEST(DriveCard, IssuesTextGivesTheUnroundedHealth)
+{
+    EXPECT_EQ(issuesText("Sata SSD", 87.5, "35", "Reallocated sectors"),
+        QStringLiteral("The Sata SSD drive is at 87.5%\nThe drive Temperature is 35°\nReallocated sectors"));
+    EXPECT_EQ(issuesText("HDD", 100.0, "", "fine"),
+        QStringLiteral("The HDD drive is at 100.0%\nThe drive Temperature is °\nfine"));
+}
+
+} // namespace

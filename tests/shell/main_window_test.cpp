@@ -1,0 +1,117 @@
+#include "qt_test_app.h"
+#include "shell/main_window.h"
+#include "shell/page_stack.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <gtest/gtest.h>
+#include <ostream>
+
+namespace {
+
+struct CornerCase {
+    const char *what;
+    QRect workArea;
+    QRect expected;
+};
+
+void PrintTo(const CornerCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+class CornerPlacement : public testing::TestWithParam<CornerCase> { };
+
+TEST_P(CornerPlacement, FlushWithTheBottomRightOfTheWorkArea)
+{
+    const CornerCase &c = GetParam();
+    EXPECT_EQ(shell::cornerGeometry(c.workArea, shell::kWindowSize), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CornerPlacement,
+    testing::Values(CornerCase { "taskbar at the bottom", QRect(0, 0, 1920, 1040), QRect(1544, 640, 376, 400) },
+        CornerCase { "taskbar at the left", QRect(48, 0, 1232, 800), QRect(904, 400, 376, 400) },
+        CornerCase { "taskbar at the top", QRect(0, 40, 1280, 760), QRect(904, 400, 376, 400) },
+        CornerCase { "second monitor to the right", QRect(1920, 0, 1280, 984), QRect(2824, 584, 376, 400) },
+        CornerCase { "monitor above the primary", QRect(0, -1080, 1920, 1080), QRect(1544, -400, 376, 400) }));
+
+TEST(MainWindow, IsAFramelessToolWindowWithoutTaskbarButton)
+{
+    testApp();
+    shell::MainWindow window;
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinMaxButtonsHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
+}
+
+TEST(MainWindow, ShowsAt376By400InTheCornerOfItsScreen)
+{
+    testApp();
+    shell::MainWindow window;
+    window.move(10, 10);
+    window.showAtCorner();
+    ASSERT_NE(window.screen(), nullptr);
+    const QRect area = window.screen()->availableGeometry();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.size(), QSize(376, 400));
+    EXPECT_EQ(window.geometry(), shell::cornerGeometry(area, QSize(376, 400)));
+
+    // Hidden and shown again, it comes back where it was.
+    window.hideWindow();
+    EXPECT_FALSE(window.isVisible());
+    window.showWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.geometry(), shell::cornerGeometry(area, QSize(376, 400)));
+}
+
+TEST(MainWindow, RestoreLeavesMaximisedForTheCorner)
+{
+    testApp();
+    shell::MainWindow window;
+    window.showAtCorner();
+    window.maximizeWindow();
+    window.restoreWindow();
+    EXPECT_FALSE(window.isMaximized());
+    EXPECT_EQ(window.geometry(), shell::cornerGeometry(window.screen()->availableGeometry(), QSize(376, 400)));
+}
+
+TEST(MainWindow, PaintsTheTranslucentDarkTint)
+{
+    testApp();
+    shell::MainWindow window;
+    window.showAtCorner();
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2), 0xCC222222u);
+}
+
+TEST(PageStack, OpensOnTopAndClosesBackToThePageBeneath)
+{
+    testApp();
+    shell::PageStack stack;
+    auto *home = new QLabel("home");
+    auto *second = new QLabel("second");
+    stack.push(home);
+    stack.push(second);
+    EXPECT_EQ(stack.top(), second);
+    QPointer<QWidget> closed(second);
+    stack.pop();
+    EXPECT_EQ(stack.top(), home);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    // The bottom page stays: there is nothing beneath it to go back to.
+    stack.pop();
+    EXPECT_EQ(stack.top(), home);
+
+    auto *fresh = new QLabel("fresh");
+    stack.replaceTop(fresh);
+    EXPECT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.top(), fresh);
+}
+
+} // namespace
