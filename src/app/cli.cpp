@@ -118,6 +118,35 @@ QString statusText(const QList<DriveStatus> &statuses)
 
 } // namespace
 
+static Command parseReport(const QStringList &arguments)
+{
+    Report report;
+    if (arguments.value(0) == QLatin1String("smart"))
+        report.kind = Report::Kind::Smart;
+    else if (arguments.value(0) == QLatin1String("computer"))
+        report.kind = Report::Kind::Computer;
+    else
+        return BadArguments { QStringLiteral("report: say which report, smart or computer") };
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &option = arguments.at(i);
+        const bool hasValue = i + 1 < arguments.size();
+        if (option == QLatin1String("--landscape") && !report.landscape) {
+            report.landscape = true;
+        } else if (option == QLatin1String("--paper") && hasValue && report.paper.isEmpty()) {
+            report.paper = arguments.at(++i);
+            if (report.paper != QLatin1String("A4") && report.paper != QLatin1String("Letter"))
+                return BadArguments { QStringLiteral("report: --paper takes A4 or Letter, not '%1'").arg(report.paper) };
+        } else if (option == QLatin1String("--output") && hasValue && report.output.isEmpty()) {
+            report.output = arguments.at(++i);
+        } else {
+            return BadArguments { QStringLiteral("report: unexpected argument '%1'").arg(option) };
+        }
+    }
+    if (report.output.isEmpty())
+        return BadArguments { QStringLiteral("report: --output FILE is required") };
+    return report;
+}
+
 Command parseCommandLine(const QStringList &arguments)
 {
     if (arguments.isEmpty())
@@ -143,6 +172,8 @@ Command parseCommandLine(const QStringList &arguments)
             return BadArguments { QStringLiteral("collect: unexpected argument '%1'").arg(arguments.at(1)) };
         return Collect {};
     }
+    if (first == QLatin1String("report"))
+        return parseReport(arguments.mid(1));
     return BadArguments { QStringLiteral("unknown command '%1' (try --help)").arg(first) };
 }
 
@@ -157,6 +188,8 @@ QString helpText()
         "  status [--json]  read and evaluate every drive and print it; writes nothing\n"
         "  collect          gather battery, drives and hardware facts once into the profile\n"
         "                   and the data log, without a window\n"
+        "  report smart|computer [--paper A4|Letter] [--landscape] --output FILE\n"
+        "                   build the drive S.M.A.R.T. report or the computer report as PDF\n"
         "  --help           show this text\n"
         "  --version        show the program's version\n"
         "\n"

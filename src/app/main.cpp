@@ -55,6 +55,8 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
     }
     if (const auto *status = std::get_if<cli::Status>(&command))
         return cli::runStatus(*status, out, err);
+    if (const auto *report = std::get_if<cli::Report>(&command))
+        return cli::runReport(*report, err);
     return cli::runCollect(err);
 }
 

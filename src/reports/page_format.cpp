@@ -44,4 +44,17 @@ std::optional<PageFormat> pageFormatNamed(const QString &name)
     return std::nullopt;
 }
 
+QString defaultPaperName(QLocale::Territory territory)
+{
+    switch (territory) {
+    case QLocale::UnitedStates:
+    case QLocale::Canada:
+    case QLocale::Mexico:
+    case QLocale::AnyTerritory:
+        return QStringLiteral("Letter");
+    default:
+        return QStringLiteral("A4");
+    }
+}
+
 } // namespace reports

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -33,5 +34,9 @@ inline constexpr double pointsPerCm = 72.0 / 2.54;
 
 // The paper formats offered by name, "A4" and "Letter" (exact case); no value for any other.
 std::optional<PageFormat> pageFormatNamed(const QString &name);
+
+// The paper a country uses by default: "Letter" in the United States, Canada and Mexico
+// and where the country is not known, "A4" everywhere else.
+QString defaultPaperName(QLocale::Territory territory);
 
 } // namespace reports

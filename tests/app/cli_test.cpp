@@ -32,6 +32,15 @@ TEST(ParseCommandLine, RecognisesCommandsAndRejectsTheRest)
         {{"--version", "x"}, 4},
         {{"frobnicate"}, 4},
         {{"--json"}, 4},
+        {{"collect"}, 5},
+        {{"collect", "now"}, 4},
+        {{"report", "smart", "--output", "a.pdf"}, 6},
+        {{"report", "computer", "--paper", "Letter", "--landscape", "--output", "a.pdf"}, 6},
+        {{"report", "smart"}, 4},                                     // no output
+        {{"report", "smart", "--paper", "A3", "--output", "a.pdf"}, 4}, // unknown paper
+        {{"report", "smart", "--output"}, 4},
+        {{"report", "smart", "--landscape", "--landscape", "--output", "a.pdf"}, 4},
+        {{"report", "disks", "--output", "a.pdf"}, 4},
     };
     for (const ParseCase &c : cases) {
         const cli::Command command = cli::parseCommandLine(c.arguments);
@@ -47,11 +56,13 @@ struct ZovrekRun {
     QByteArray err;
 };
 
-ZovrekRun runZovrek(const QStringList &arguments, const QString &capture)
+ZovrekRun runZovrek(const QStringList &arguments, const QString &capture, const QString &programData = QString())
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZOVREK_SMART_CAPTURE"), capture);
+    if (!programData.isEmpty())
+        environment.insert(QStringLiteral("PROGRAMDATA"), programData);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), arguments);
     process.waitForFinished(60000);
@@ -124,6 +135,47 @@ TEST(StatusCommand, BadArgumentsExitWithTwoAndOneLine)
     const ZovrekRun run = runZovrek({"status", "--yaml"}, QString());
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(run.err.count('\n'), 1);
+}
+
+TEST(ParseCommandLine, ReportOptions)
+{
+    const cli::Command command =
+        cli::parseCommandLine({"report", "computer", "--landscape", "--output", "out.pdf", "--paper", "A4"});
+    const auto *report = std::get_if<cli::Report>(&command);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->kind, cli::Report::Kind::Computer);
+    EXPECT_EQ(report->paper, QStringLiteral("A4"));
+    EXPECT_TRUE(report->landscape);
+    EXPECT_EQ(report->output, QStringLiteral("out.pdf"));
+}
+
+TEST(ReportCommand, WritesAPdfOfEveryFixtureDrive)
+{
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("smart.pdf"));
+    const ZovrekRun run = runZovrek({"report", "smart", "--paper", "A4", "--landscape", "--output", output},
+                                    QStringLiteral(ZOVREK_FIXTURES "/smartctl"), folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {output, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QByteArray words = text.readAllStandardOutput();
+    for (const char *model : {"ST3000DM001-1ER166", "CT250P2SSD8", "KINGSTON SA400M8120G", "Samsung SSD 860 EVO 500GB"})
+        EXPECT_TRUE(words.contains(model)) << model;
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {output});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    EXPECT_TRUE(info.readAllStandardOutput().contains("841.89 x 595.276 pts")) << "A4 turned to landscape";
+}
+
+TEST(ReportCommand, AnUnwritableOutputIsAOneLineError)
+{
+    QTemporaryDir folder;
+    const ZovrekRun run = runZovrek({"report", "smart", "--output", folder.filePath(QStringLiteral("missing/folder/x.pdf"))},
+                                    QStringLiteral(ZOVREK_FIXTURES "/smartctl"), folder.path());
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.count('\n'), 1);
 }
 

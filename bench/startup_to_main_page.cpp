@@ -1,0 +1,48 @@
+// From process start to the main drive page painted: the real start order with the real
+// window, quitting at the first paint of the main page. Run it through bench/startup.sh,
+// which prepares a registered data folder, the capture drives and unreachable hosts.
+#include "app/gui_shell.h"
+#include "app/program_start.h"
+#include "screens/my_home_page.h"
+#include "shell/dark_theme.h"
+
+#include <QApplication>
+#include <QEvent>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdlib>
+
+namespace {
+
+class QuitOnMainPagePaint : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<screens::MyHomePage *>(watched))
+            QCoreApplication::exit(0);
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    shell::applyDarkTheme(app);
+    QuitOnMainPagePaint quit;
+    app.installEventFilter(&quit);
+    GuiShell shell;
+    auto start = [&shell]() -> QCoro::Task<void> {
+        try {
+            co_await runProgramStart(shell);
+        } catch (const std::exception &) {
+        }
+    };
+    QCoro::Task<void> startOrder = start();
+    // A run that never shows the main page must not count as a fast one.
+    const int code = app.exec();
+    std::_Exit(code);
+}

@@ -1,0 +1,68 @@
+#include "app/api.h"
+#include "app/cli.h"
+#include "computer/hardware_facts.h"
+#include "drives/drive_evaluation.h"
+#include "drives/drive_library.h"
+#include "drives/drive_summary.h"
+#include "drives/health.h"
+#include "reports/drive_report.h"
+#include "reports/computer_report.h"
+#include "reports/page_format.h"
+
+#include <QLocale>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace cli {
+namespace {
+
+// What the main drive page leaves in the Api: every drive evaluated once and recorded.
+// A drive that cannot be evaluated is left out, as the page leaves an empty box.
+void recordDrives(Api &api)
+{
+    for (const DriveData &drive : initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &api)) {
+        try {
+            const DriveEvaluation evaluation = evaluateDrive(drive, api);
+            recordDrive(api, summarizeDrive(drive.description), healthText(evaluation.health.health),
+                        evaluation.temperature);
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+reports::ComputerFacts reportFacts()
+{
+    const HardwareFacts facts = gatherHardwareFacts(platform::BindingSet::ReportPage);
+    return {facts.computerName, facts.windowsName, facts.windowsRelease, ramGigabytes(facts.ramBytesText),
+            facts.cpuName,      facts.cpuSpeed,    facts.driveSerialNumbers};
+}
+
+} // namespace
+
+int runReport(const Report &report, QTextStream &err)
+{
+    const QString paper = report.paper.isEmpty() ? reports::defaultPaperName(QLocale::system().territory()) : report.paper;
+    reports::PageFormat format = *reports::pageFormatNamed(paper);
+    if (report.landscape)
+        format = format.landscape();
+    try {
+        Api &api = Api::instance();
+        api.readDataFromFile();
+        recordDrives(api);
+        const CustomData data{initializeAllDriveData(driveLibrary(platform::BindingSet::ReportPage), nullptr)};
+        const QByteArray pdf = report.kind == Report::Kind::Smart
+            ? reports::generateDocument(format, data)
+            : reports::generateSmart(format, data, reportFacts, api);
+        QSaveFile file(report.output);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+            err << "zovrek: report: " << report.output << " cannot be written: " << file.errorString() << '\n';
+            return 1;
+        }
+    } catch (const std::exception &error) {
+        err << "zovrek: report: " << QString::fromUtf8(error.what()).simplified() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace cli
