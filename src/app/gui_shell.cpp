@@ -6,6 +6,7 @@
 #include "drives/drive_library.h"
 #include "screens/my_home_page.h"
 #include "screens/my_sign_in_page.h"
+#include "screens/page_services.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -53,6 +54,13 @@ shell::AppBarServices GuiShell::barServices()
     services.refresh = [] { MyApp::instance().build(); };
     services.openSignIn = [this] { m_window.pages().push(signInPage()); };
     services.closePage = [this] { m_window.pages().pop(); };
+    services.openHardwareInfo = [this] {
+        m_window.pages().push(
+            new screens::HardwareInfoScreen(Api::instance(), barServices(), screens::hardwareInfoServices()));
+    };
+    services.openReport = [this] {
+        m_window.pages().push(new screens::MyApp2(barServices(), screens::reportPageServices(Api::instance())));
+    };
     return services;
 }
 

@@ -62,6 +62,11 @@ void MainWindow::setDefaultSize()
 
 void MainWindow::maximizeWindow()
 {
+    // A frameless tool window is not maximised by every window manager (nor without one):
+    // fill the work area as well, so the wide hardware page always has its room.
+    QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (where)
+        setGeometry(where->availableGeometry());
     showMaximized();
 }
 

@@ -1,0 +1,151 @@
+#include "page_services.h"
+
+#include "drives/drive_library.h"
+#include "platform/known_folders.h"
+#include "reports/drive_report.h"
+#include "screens_logging.h"
+
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <qcoro/qcorosignal.h>
+
+namespace screens {
+
+namespace {
+
+// Pages go to the printer as pictures; 300 dots per inch is print quality without
+// holding a 1200-dpi page image in memory.
+constexpr double kPrintDpi = 300;
+
+const QString kEmailProgram = QStringLiteral("xdg-email");
+
+} // namespace
+
+reports::ComputerFacts computerFactsFrom(const HardwareFacts &facts)
+{
+    return { facts.computerName, facts.windowsName, facts.windowsRelease, ramGigabytes(facts.ramBytesText),
+        facts.cpuName, facts.cpuSpeed, facts.driveSerialNumbers };
+}
+
+reports::ComputerFactsSource reportComputerFacts()
+{
+    return [] { return computerFactsFrom(gatherHardwareFacts(platform::BindingSet::ReportPage)); };
+}
+
+HardwareInfoServices hardwareInfoServices()
+{
+    HardwareInfoServices services;
+    services.gatherFacts = [] { return gatherHardwareFacts(platform::BindingSet::HardwarePage); };
+    services.readDrives
+        = [] { return initializeAllDriveData(driveLibrary(platform::BindingSet::HardwarePage), nullptr); };
+    return services;
+}
+
+ReportPageServices reportPageServices(Api &api)
+{
+    ReportPageServices services;
+    services.readDrives
+        = [] { return initializeAllDriveData(driveLibrary(platform::BindingSet::ReportPage), nullptr); };
+    services.buildComputerReport = [&api](const reports::PageFormat &format, const CustomData &data) {
+        return reports::generateSmart(format, data, reportComputerFacts(), api);
+    };
+    services.buildDriveReport = [](const reports::PageFormat &format, const CustomData &data) {
+        return reports::generateDocument(format, data);
+    };
+    services.printingInfo = []() -> QCoro::Task<PrintCapabilities> {
+        co_return PrintCapabilities { !QPrinterInfo::availablePrinterNames().isEmpty(), canShareFiles() };
+    };
+    services.print = printWithDialog;
+    services.share = shareByEmail;
+    services.documentsFolder = [] { return platform::knownFolder(platform::KnownFolder::Documents); };
+    services.openFile = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    services.systemCountry = [] { return QLocale::system().territory(); };
+    return services;
+}
+
+QCoro::Task<bool> printWithDialog(QWidget *parent, QByteArray pdf)
+{
+    QBuffer bytes(&pdf);
+    bytes.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&bytes);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0)
+        co_return false;
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Document"));
+    printer.setFullPage(true);
+    const QSizeF first = document.pagePointSize(0);
+    const bool landscape = first.width() > first.height();
+    const QSizeF upright = landscape ? first.transposed() : first;
+    printer.setPageLayout(QPageLayout(
+        QPageSize(upright, QPageSize::Point), landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+
+    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (result != QDialog::Accepted)
+        co_return false;
+
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        qCWarning(lcScreens) << "the printer could not be started";
+        co_return false;
+    }
+    for (int page = 0; page < document.pageCount(); ++page) {
+        if (page > 0)
+            printer.newPage();
+        // The paper's size is read afresh for every page, as the dialog may have turned it.
+        const QRect sheet = printer.pageLayout().fullRectPixels(printer.resolution());
+        const QSizeF points = document.pagePointSize(page);
+        const QSize pixels = (points * kPrintDpi / 72.0).toSize();
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter onWhite(&image);
+        onWhite.drawImage(0, 0, document.render(page, pixels));
+        onWhite.end();
+        painter.drawImage(QRect(QPoint(0, 0), sheet.size()), image);
+    }
+    painter.end();
+    co_return true;
+}
+
+QCoro::Task<bool> shareByEmail(QByteArray pdf, QString fileName)
+{
+    const QString program = QStandardPaths::findExecutable(kEmailProgram);
+    if (program.isEmpty())
+        co_return false;
+    // The mail program reads the attachment after we hand it on, so the folder stays.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/zovrek-share-XXXXXX"));
+    folder.setAutoRemove(false);
+    if (!folder.isValid())
+        co_return false;
+    const QString path = folder.filePath(fileName);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+        qCWarning(lcScreens) << "the shared report could not be written:" << file.errorString();
+        co_return false;
+    }
+    co_return QProcess::startDetached(program, { QStringLiteral("--attach"), path });
+}
+
+bool canShareFiles()
+{
+    return !QStandardPaths::findExecutable(kEmailProgram).isEmpty();
+}
+
+} // namespace screens

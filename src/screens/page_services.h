@@ -1,0 +1,32 @@
+#pragma once
+
+#include "computer/hardware_facts.h"
+#include "hardware_info_screen.h"
+#include "my_app2.h"
+#include "reports/computer_report.h"
+
+struct Api;
+
+// The real collaborators of the hardware page and the report page: the drive library through
+// each page's own bindings, the report builders, the print dialog, the desktop's e-mail share,
+// the documents folder and the desktop's file opener.
+namespace screens {
+
+// The computer report's facts from the report page's own reading of the hardware text;
+// throws when the memory is not a whole number or the text cannot be read.
+reports::ComputerFacts computerFactsFrom(const HardwareFacts &facts);
+reports::ComputerFactsSource reportComputerFacts();
+
+HardwareInfoServices hardwareInfoServices();
+ReportPageServices reportPageServices(Api &api);
+
+// Prints the PDF's pages through the print dialog as the job "Document", each page on
+// white at the paper size the document gives; false when the dialog was dismissed.
+QCoro::Task<bool> printWithDialog(QWidget *parent, QByteArray pdf);
+// Writes the PDF under `fileName` into a fresh temporary folder and opens a new e-mail
+// with it attached (xdg-email); false when that could not be started.
+QCoro::Task<bool> shareByEmail(QByteArray pdf, QString fileName);
+// Whether this desktop has a share for files (xdg-email on the search path).
+bool canShareFiles();
+
+} // namespace screens
