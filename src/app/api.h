@@ -51,4 +51,7 @@ struct Api {
     // The version the maker publishes, cut out of the version file on the download host;
     // no value (and a line in the error log) when it cannot be had.
     QCoro::Task<std::optional<QString>> getUpdateVersion();
+    // Carries an earlier installation's settings file and profile into this state and makes
+    // the data folder; never throws (defined with the earlier-installation code).
+    QCoro::Task<void> getOldZovrekInfo();
 };

@@ -4,7 +4,6 @@
 #include "app/startup.h"
 #include "computer/computer_info_getter.h"
 #include "computer/drive_info_saver.h"
-#include "computer/earlier_installation.h"
 #include "platform/elevation.h"
 #include "platform/settings.h"
 #include "records/profile.h"
@@ -70,7 +69,7 @@ QCoro::Task<void> Startup::preSignInStartup()
 {
     Api &api = Api::instance();
     try {
-        co_await getOldZovrekInfo(api);
+        co_await api.getOldZovrekInfo();
         records::readProfileEmail(api);
         if (!api.userEmail.isEmpty())
             MyApp::instance().signedIn = true;
