@@ -134,18 +134,7 @@ TEST(DriveReportTest, OpenSansIsEmbeddedAndHelveticaStandsInWithoutIt)
 
 TEST(DriveReportTest, PagesTakeThePaperSizeAndTheBodyKeepsTheMargins)
 {
-    struct Case {
-        const char *what;
-        PageFormat format;
-        QSizeF sheet;
-    };
-    const Case cases[] = {
-        { "A4", PageFormat::a4(), { 595.28, 841.89 } },
-        { "Letter", PageFormat::letter(), { 612, 792 } },
-        { "A4 landscape", PageFormat::a4().landscape(), { 841.89, 595.28 } },
-        { "Letter landscape", PageFormat::letter().landscape(), { 792, 612 } },
-    };
-    for (const Case &c : cases) {
+    for (const SheetCase &c : sheetCases()) {
         SCOPED_TRACE(c.what);
         const PdfProbe pdf(report({ { handMadeDrive() } }, c.format));
         const QSizeF size = pdf.pageSize(1);
