@@ -7,6 +7,7 @@
 #include "shell/dark_theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 
 #include <QCoro/QCoroTask>
@@ -16,11 +17,17 @@
 namespace {
 
 class QuitOnMainPagePaint : public QObject {
+public:
+    QElapsedTimer clock;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && qobject_cast<screens::MyHomePage *>(watched))
+        if (event->type() == QEvent::Paint && qobject_cast<screens::MyHomePage *>(watched)) {
+            if (qEnvironmentVariableIsSet("ZOVREK_BENCH_VERBOSE"))
+                qInfo("main page painted %lld ms after the application object", static_cast<long long>(clock.elapsed()));
             QCoreApplication::exit(0);
+        }
         return false;
     }
 };
@@ -33,6 +40,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     shell::applyDarkTheme(app);
     QuitOnMainPagePaint quit;
+    quit.clock.start();
     app.installEventFilter(&quit);
     GuiShell shell;
     auto start = [&shell]() -> QCoro::Task<void> {
