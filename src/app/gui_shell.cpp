@@ -31,6 +31,10 @@ void GuiShell::initSystemTray() { m_tray.initSystemTray(); }
 void GuiShell::showSignedIn()
 {
     m_window.pages().replaceAll(homePage());
+    // A fresh main page replaces the hardware page too (the data-log timer does so from any
+    // page), so the window goes back from maximised to its corner.
+    if (m_window.isMaximized())
+        m_window.restoreWindow();
     if (!m_windowShown) {
         m_window.showAtCorner();
         m_windowShown = true;
