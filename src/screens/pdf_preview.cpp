@@ -1,5 +1,7 @@
 #include "pdf_preview.h"
 
+#include <QEvent>
+
 #include <QBuffer>
 #include <QLabel>
 #include <QPainter>
@@ -77,6 +79,7 @@ PdfPreview::PdfPreview(QWidget *parent)
     m_pages->setSpacing(kGap);
     m_pages->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setWidget(m_column);
+    m_scroll->viewport()->installEventFilter(this);
     layout->addWidget(m_scroll);
 
     m_error->setObjectName(QStringLiteral("previewError"));
@@ -147,6 +150,13 @@ void PdfPreview::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     sizePages();
+}
+
+bool PdfPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        sizePages();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PdfPreview::clearPages()

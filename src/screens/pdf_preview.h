@@ -37,6 +37,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The scroll area's viewport can change width without the preview doing so (when it is
+    // first laid out, when a scroll bar comes or goes): the pages follow it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void clearPages();

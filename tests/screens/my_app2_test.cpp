@@ -252,6 +252,21 @@ TEST(MyApp2, PreviewPagesAreAtMost700WideOnWhite)
     EXPECT_LT(pages[0]->width(), PdfPreview::kMaxPageWidth);
 }
 
+// The report page makes its document while the preview still waits behind the progress
+// indicator: the pages must take the width the viewport gets once it is shown.
+TEST(PdfPreviewTest, PagesMadeBeforeThePreviewIsShownTakeTheFullWidth)
+{
+    testApp();
+    PdfPreview preview;
+    preview.resize(1400, 1000);
+    ASSERT_TRUE(preview.setDocument(blankPdf(reports::PageFormat::a4(), 1)));
+    preview.show();
+    QCoreApplication::processEvents();
+    const QList<QWidget *> pages = preview.findChildren<QWidget *>("previewPage");
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages[0]->width(), PdfPreview::kMaxPageWidth);
+}
+
 TEST(MyApp2, ABuildersErrorTakesThePlaceOfThePages)
 {
     ReportHost host;
