@@ -216,17 +216,27 @@ QCoro::Task<> MySignInPage::completeSignIn()
     m_api.userEmail = m_email;
     m_api.phoneNumber = m_phoneNumber;
     m_api.talmiraTag = m_talmiraTag;
-    bool made = false;
+    QString failed;
     try {
         if (m_services.makeJsonFileAndFillin)
             co_await m_services.makeJsonFileAndFillin();
-        made = true;
     } catch (const std::exception &failure) {
+        failed = QString::fromUtf8(failure.what());
         qCWarning(lcScreens) << "the profile could not be made:" << failure.what();
     }
-    // A failed profile stops the flow here, still waiting: nothing was registered.
-    if (!self || !made)
+    if (!self)
         co_return;
+    // A failed profile stops the flow: nothing was registered. Say so and let the user try
+    // again, rather than leave the page loading for ever.
+    if (!failed.isEmpty()) {
+        setLoading(false);
+        shell::MessageDialog::show(this, QStringLiteral("Not registered"),
+            QStringLiteral("This computer could not be registered: %1\n\nZovrek needs to read at least one "
+                           "drive (it may need administrator rights). Please try again.")
+                .arg(failed),
+            { kOk });
+        co_return;
+    }
     try {
         if (m_services.postSignInStartup)
             co_await m_services.postSignInStartup();

@@ -241,8 +241,13 @@ TEST(SignInPage, FailedProfileStopsBeforeTheScript)
     host.enter("jane@example.com", "0123456789");
     host.pressAction();
     EXPECT_EQ(host.steps, QStringList { "make" });
-    EXPECT_TRUE(host.page->isLoading());
-    EXPECT_EQ(host.page->findChild<QStackedWidget *>()->currentWidget()->objectName(), "loadingIndicator");
+    // The user is told why and can try again, instead of waiting on the indicator for ever.
+    EXPECT_FALSE(host.page->isLoading());
+    EXPECT_NE(host.page->findChild<QStackedWidget *>()->currentWidget()->objectName(), "loadingIndicator");
+    auto *dialog = host.dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Not registered");
+    EXPECT_TRUE(dialog->text().contains("the profile is not a JSON object"));
 }
 
 TEST(SignInPage, FieldsStartFromTheApiAndWhyWeCollectExplains)
