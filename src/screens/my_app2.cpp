@@ -296,33 +296,29 @@ QCoro::Task<> MyApp2::printDocument()
         showProblem(tr("Print"), kNoPrinterMessage);
         co_return;
     }
-    QByteArray pdf;
-    try {
-        pdf = buildDocument();
-    } catch (const std::exception &failure) {
-        showProblem(tr("Print"), tr("The report could not be made: %1").arg(QString::fromUtf8(failure.what())));
-        co_return;
-    }
-    QPointer<MyApp2> self(this);
-    const bool printed = co_await m_services.print(this, pdf);
-    if (self && printed)
-        showPrintedToast();
+    co_await deliverDocument(tr("Print"), [this](QByteArray pdf) { return m_services.print(this, std::move(pdf)); });
 }
 
 QCoro::Task<> MyApp2::shareDocument()
 {
     if (!m_services.share)
         co_return;
+    co_await deliverDocument(
+        tr("Share"), [this](QByteArray pdf) { return m_services.share(std::move(pdf), kSharedFileName); });
+}
+
+QCoro::Task<> MyApp2::deliverDocument(QString action, std::function<QCoro::Task<bool>(QByteArray)> deliver)
+{
     QByteArray pdf;
     try {
         pdf = buildDocument();
     } catch (const std::exception &failure) {
-        showProblem(tr("Share"), tr("The report could not be made: %1").arg(QString::fromUtf8(failure.what())));
+        showProblem(action, tr("The report could not be made: %1").arg(QString::fromUtf8(failure.what())));
         co_return;
     }
     QPointer<MyApp2> self(this);
-    const bool shared = co_await m_services.share(pdf, kSharedFileName);
-    if (self && shared)
+    const bool delivered = co_await deliver(pdf);
+    if (self && delivered)
         showPrintedToast();
 }
 

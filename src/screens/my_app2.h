@@ -94,6 +94,8 @@ public:
     QString saveAsFile();
     QCoro::Task<> printDocument();
     QCoro::Task<> shareDocument();
+    // Builds the shown report and hands it to `deliver`; the toast follows a delivery.
+    QCoro::Task<> deliverDocument(QString action, std::function<QCoro::Task<bool>(QByteArray)> deliver);
 
 private:
     void initState();
