@@ -1,6 +1,5 @@
 #include "app/api.h"
 #include "app/cli.h"
-#include "computer/hardware_facts.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_library.h"
 #include "drives/drive_summary.h"
@@ -8,6 +7,7 @@
 #include "reports/drive_report.h"
 #include "reports/computer_report.h"
 #include "reports/page_format.h"
+#include "reports/report_computer_facts.h"
 
 #include <QLocale>
 #include <QSaveFile>
@@ -30,13 +30,6 @@ void recordDrives(Api &api)
     }
 }
 
-reports::ComputerFacts reportFacts()
-{
-    const HardwareFacts facts = gatherHardwareFacts(platform::BindingSet::ReportPage);
-    return {facts.computerName, facts.windowsName, facts.windowsRelease, ramGigabytes(facts.ramBytesText),
-            facts.cpuName,      facts.cpuSpeed,    facts.driveSerialNumbers};
-}
-
 } // namespace
 
 int runReport(const Report &report, QTextStream &err)
@@ -52,7 +45,7 @@ int runReport(const Report &report, QTextStream &err)
         const CustomData data{initializeAllDriveData(driveLibrary(platform::BindingSet::ReportPage), nullptr)};
         const QByteArray pdf = report.kind == Report::Kind::Smart
             ? reports::generateDocument(format, data)
-            : reports::generateSmart(format, data, reportFacts, api);
+            : reports::generateSmart(format, data, reports::reportComputerFacts(), api);
         QSaveFile file(report.output);
         if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
             err << "zovrek: report: " << report.output << " cannot be written: " << file.errorString() << '\n';

@@ -4,13 +4,10 @@
 #include "app/startup.h"
 #include "battery_report.h"
 #include "computer_logging.h"
+#include "platform/http_get.h"
 #include "platform/settings.h"
 #include "records/logger.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 #include <memory>
 #include <stdexcept>
@@ -41,23 +38,19 @@ QByteArray batteryRecordBody(const Api &api)
 
 QCoro::Task<QString> postBatteryRecord(const Api &api)
 {
-    const platform::Settings &settings = platform::Settings::current();
-    QNetworkRequest request(QUrl(settings.apiUrl + QString::fromLatin1("/index.php/api/saveBatteryRecord")));
-    request.setHeader(
-        QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
-    request.setTransferTimeout(static_cast<int>(settings.networkTimeout.count()));
-    QNetworkAccessManager manager;
-    const std::unique_ptr<QNetworkReply> reply(manager.post(request, batteryRecordBody(api)));
-    co_await reply.get();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw std::runtime_error("the battery record could not be sent: " + reply->errorString().toStdString());
-    const QString body = QString::fromUtf8(reply->readAll());
-    for (const auto &[name, value] : reply->rawHeaderPairs())
+    const QString url = platform::Settings::current().apiUrl + QString::fromLatin1("/index.php/api/saveBatteryRecord");
+    platform::HttpResponse response;
+    try {
+        response = co_await platform::httpPost(url, batteryRecordBody(api),
+                                               QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
+    } catch (const std::exception &error) {
+        throw std::runtime_error(std::string("the battery record could not be sent: ") + error.what());
+    }
+    for (const auto &[name, value] : response.headers)
         qCInfo(lcComputer).noquote() << name + ": " + value;
+    const QString body = QString::fromUtf8(response.body);
     qCInfo(lcComputer).noquote() << body;
-    if (status.toInt() == 200)
+    if (response.status == 200)
         co_return QString::fromLatin1("Response data: ") + body;
     co_return QString::fromLatin1("Failed to load data");
 }

@@ -14,18 +14,37 @@
 
 namespace platform {
 
-QCoro::Task<HttpResponse> httpGet(QString url)
+namespace {
+
+enum class Method { Get, Post };
+
+QCoro::Task<HttpResponse> send(Method method, QString url, QByteArray body, QByteArray contentType)
 {
     QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(static_cast<int>(Settings::current().networkTimeout.count()));
+    if (!contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     QNetworkAccessManager manager;
-    const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    const std::unique_ptr<QNetworkReply> reply(method == Method::Get ? manager.get(request)
+                                                                     : manager.post(request, body));
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw std::runtime_error(QStringLiteral("%1: %2").arg(url, reply->errorString()).toStdString());
-    co_return HttpResponse{status.toInt(), reply->readAll()};
+    co_return HttpResponse{status.toInt(), reply->rawHeaderPairs(), reply->readAll()};
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> httpGet(QString url)
+{
+    co_return co_await send(Method::Get, std::move(url), {}, {});
+}
+
+QCoro::Task<HttpResponse> httpPost(QString url, QByteArray body, QByteArray contentType)
+{
+    co_return co_await send(Method::Post, std::move(url), std::move(body), std::move(contentType));
 }
 
 } // namespace platform

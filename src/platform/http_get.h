@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -9,6 +11,7 @@ namespace platform {
 
 struct HttpResponse {
     int status = 0; // the HTTP status code
+    QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 };
 
@@ -16,5 +19,8 @@ struct HttpResponse {
 // server answered, error pages included; throws std::runtime_error when no answer came
 // (no network, an unresolvable host, the time-out).
 QCoro::Task<HttpResponse> httpGet(QString url);
+
+// A POST of `body` with the given Content-Type, under the same time-out and failure rule.
+QCoro::Task<HttpResponse> httpPost(QString url, QByteArray body, QByteArray contentType);
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "page_services.h"
 
+#include "reports/report_computer_facts.h"
+
 #include "drives/drive_library.h"
 #include "platform/known_folders.h"
 #include "reports/drive_report.h"
@@ -34,17 +36,6 @@ const QString kEmailProgram = QStringLiteral("xdg-email");
 
 } // namespace
 
-reports::ComputerFacts computerFactsFrom(const HardwareFacts &facts)
-{
-    return { facts.computerName, facts.windowsName, facts.windowsRelease, ramGigabytes(facts.ramBytesText),
-        facts.cpuName, facts.cpuSpeed, facts.driveSerialNumbers };
-}
-
-reports::ComputerFactsSource reportComputerFacts()
-{
-    return [] { return computerFactsFrom(gatherHardwareFacts(platform::BindingSet::ReportPage)); };
-}
-
 HardwareInfoServices hardwareInfoServices()
 {
     HardwareInfoServices services;
@@ -60,7 +51,7 @@ ReportPageServices reportPageServices(Api &api)
     services.readDrives
         = [] { return initializeAllDriveData(driveLibrary(platform::BindingSet::ReportPage), nullptr); };
     services.buildComputerReport = [&api](const reports::PageFormat &format, const CustomData &data) {
-        return reports::generateSmart(format, data, reportComputerFacts(), api);
+        return reports::generateSmart(format, data, reports::reportComputerFacts(), api);
     };
     services.buildDriveReport = [](const reports::PageFormat &format, const CustomData &data) {
         return reports::generateDocument(format, data);

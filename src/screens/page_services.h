@@ -12,11 +12,6 @@ struct Api;
 // the documents folder and the desktop's file opener.
 namespace screens {
 
-// The computer report's facts from the report page's own reading of the hardware text;
-// throws when the memory is not a whole number or the text cannot be read.
-reports::ComputerFacts computerFactsFrom(const HardwareFacts &facts);
-reports::ComputerFactsSource reportComputerFacts();
-
 HardwareInfoServices hardwareInfoServices();
 ReportPageServices reportPageServices(Api &api);
 

@@ -3,6 +3,7 @@
 #include "qt_test_app.h"
 #include "reports/computer_report.h"
 #include "reports/drive_report.h"
+#include "reports/report_computer_facts.h"
 #include "reports/report_error.h"
 #include "screens/my_app2.h"
 #include "screens/page_services.h"
@@ -392,7 +393,7 @@ TEST(MyApp2, RealComputerReportThroughThePage)
         const QString text = c.hardwareText;
         host.computerReport = [&api, text](const reports::PageFormat &format, const CustomData &data) {
             return reports::generateSmart(
-                format, data, [text] { return computerFactsFrom(parseHardwareText(text)); }, api);
+                format, data, [text] { return reports::computerFactsFrom(parseHardwareText(text)); }, api);
         };
         MyApp2 &page = host.open();
         EXPECT_EQ(page.preview()->errorText(), c.error);
