@@ -22,6 +22,13 @@ void GuiShell::setUpWindow()
     // Shown at once with a small indicator, so the start-up steps never leave the user
     // looking at nothing; the first root replaces it.
     m_window.pages().replaceAll(startingPage());
+    showWindowOnce();
+}
+
+void GuiShell::showWindowOnce()
+{
+    if (m_windowShown)
+        return;
     m_window.showAtCorner();
     m_windowShown = true;
 }
@@ -35,19 +42,13 @@ void GuiShell::showSignedIn()
     // page), so the window goes back from maximised to its corner.
     if (m_window.isMaximized())
         m_window.restoreWindow();
-    if (!m_windowShown) {
-        m_window.showAtCorner();
-        m_windowShown = true;
-    }
+    showWindowOnce();
 }
 
 void GuiShell::showSignIn()
 {
     m_window.pages().replaceAll(signInPage());
-    if (!m_windowShown) {
-        m_window.showAtCorner();
-        m_windowShown = true;
-    }
+    showWindowOnce();
 }
 
 shell::AppBarServices GuiShell::barServices()

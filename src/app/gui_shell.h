@@ -25,6 +25,8 @@ private:
     QWidget *homePage();
     QWidget *signInPage();
     QWidget *startingPage();
+    // Later roots replace the page; the window is placed and shown only the first time.
+    void showWindowOnce();
 
     shell::MainWindow m_window;
     shell::SystemTray m_tray;

@@ -4,7 +4,7 @@
 #include "app/startup.h"
 #include "battery_report.h"
 #include "computer_logging.h"
-#include "platform/http_get.h"
+#include "platform/http_request.h"
 #include "platform/settings.h"
 #include "records/logger.h"
 

@@ -30,14 +30,13 @@ bool runsAsRoot()
 #endif
 }
 
-// pkexec clears the environment; these are what a desktop program needs to open its window.
+// pkexec clears the environment; these are what a desktop program needs to open its
+// window. Nothing else crosses into the elevated instance: in particular not the settings
+// that decide which script signature is trusted or where the data folder is.
 QStringList displayVariables()
 {
     QStringList assignments;
-    for (const char *name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "PROGRAMDATA",
-                             "ZOVREK_DOWNLOAD_URL", "ZOVREK_API_URL", "ZOVREK_SITE_URL", "ZOVREK_PING_HOST",
-                             "ZOVREK_APP_ID", "ZOVREK_SCRIPT_SIGNER", "ZOVREK_SCRIPT_CA", "ZOVREK_SMART_CAPTURE",
-                             "ZOVREK_NETWORK_TIMEOUT_MS"}) {
+    for (const char *name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
         const QString value = qEnvironmentVariable(name);
         if (!value.isEmpty())
             assignments.append(QString::fromLatin1(name) + QLatin1Char('=') + value);

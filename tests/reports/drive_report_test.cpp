@@ -4,6 +4,7 @@
 #include "reports/page_format.h"
 #include "smartctl_drive.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -201,17 +202,9 @@ TEST(DriveReportTest, RowTallerThanAPageStandsAloneAndTheRestFollows)
 
 TEST(DriveReportTest, NineFixtureDrivesAllPrint)
 {
-    const QStringList fixtures {
-        "hdd-seagate-st3000dm001-pending.json",
-        "hdd-wdc-wd181kryz.json",
-        "nvme-crucial-p2.json",
-        "nvme-samsung-970evo-media-errors.json",
-        "nvme-skhynix-pc300-exit4.json",
-        "ssd-crucial-mx500.json",
-        "ssd-intel-s4510.json",
-        "ssd-kingston-sa400.json",
-        "ssd-samsung-860evo.json",
-    };
+    const QStringList fixtures
+        = QDir(QStringLiteral(ZOVREK_FIXTURES "/smartctl")).entryList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
+    ASSERT_EQ(fixtures.size(), 9);
     CustomData data;
     int attributes = 0;
     for (const QString &name : fixtures) {
