@@ -8,9 +8,38 @@
 #include "screens/my_sign_in_page.h"
 #include "screens/page_services.h"
 
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// Tells when a widget has painted; the window's backing store is flushed in the same turn.
+class PaintWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit PaintWatcher(QWidget *widget) { widget->installEventFilter(this); }
+
+Q_SIGNALS:
+    void painted();
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            Q_EMIT painted();
+        return false;
+    }
+};
+
+// A window that the screen never exposes (no display, minimised) does not hold the start back.
+constexpr std::chrono::milliseconds kLongestWaitForPaint { 1000 };
+
+} // namespace
 
 GuiShell::GuiShell()
     : m_tray(m_window)
@@ -33,7 +62,10 @@ void GuiShell::showWindowOnce()
     m_windowShown = true;
 }
 
-void GuiShell::initSystemTray() { m_tray.initSystemTray(); }
+void GuiShell::initSystemTray()
+{
+    m_tray.initSystemTray();
+}
 
 void GuiShell::showSignedIn()
 {
@@ -43,6 +75,16 @@ void GuiShell::showSignedIn()
     if (m_window.isMaximized())
         m_window.restoreWindow();
     showWindowOnce();
+}
+
+QCoro::Task<void> GuiShell::pageDrawn()
+{
+    QPointer<QWidget> page = m_window.pages().top();
+    if (page && m_window.isVisible()) {
+        PaintWatcher watcher(page);
+        co_await qCoro(&watcher, &PaintWatcher::painted, kLongestWaitForPaint);
+    }
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
 
 void GuiShell::showSignIn()
@@ -72,9 +114,8 @@ shell::AppBarServices GuiShell::barServices()
 QWidget *GuiShell::homePage()
 {
     screens::HomePageServices services;
-    services.readDrives = [] {
-        return initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &Api::instance());
-    };
+    services.readDrives
+        = [] { return initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &Api::instance()); };
     services.batteryPanel = []() -> QCoro::Task<std::optional<int>> {
         const BatteryPanelData data = co_await getBattData(Api::instance());
         if (!data.measured)
@@ -102,3 +143,5 @@ QWidget *GuiShell::startingPage()
     layout->addWidget(label);
     return page;
 }
+
+#include "gui_shell.moc"

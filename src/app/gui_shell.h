@@ -17,6 +17,7 @@ public:
     void initSystemTray() override;
     void showSignedIn() override;
     void showSignIn() override;
+    QCoro::Task<void> pageDrawn() override;
 
     shell::MainWindow &window() { return m_window; }
 

@@ -3,8 +3,14 @@
 #include "app/api.h"
 #include "records/logger.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QTimer>
+
+QCoro::Task<void> ApplicationShell::pageDrawn()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
 
 MyApp &MyApp::instance()
 {

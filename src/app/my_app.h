@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <chrono>
 
 class QTimer;
@@ -16,6 +17,9 @@ public:
     virtual void showSignedIn() = 0;
     // Shows the sign-in application.
     virtual void showSignIn() = 0;
+    // Resumes once what was last shown is on the screen, so work that holds the thread
+    // comes after the user sees the page. Without a window: one turn of the event loop.
+    virtual QCoro::Task<void> pageDrawn();
 };
 
 // The root of the signed-in application: one process-wide instance.

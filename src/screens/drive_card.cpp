@@ -3,6 +3,7 @@
 #include "drives/health.h"
 #include "shell/message_dialog.h"
 #include "shell/svg_icon.h"
+#include "shell/wrapped_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,6 +66,16 @@ QString issuesText(const QString &type, double health, const QString &temperatur
         + QStringLiteral("%\nThe drive Temperature is ") + temperature + QStringLiteral("°\n") + issues;
 }
 
+QString DriveCard::styleSheet()
+{
+    // A slim scroll bar leaves the long model names of the narrow window their room.
+    return QStringLiteral("#driveCell { border: 1px solid #5a5a5a; border-radius: 6px;"
+                          " background: rgba(255, 255, 255, 14); }"
+                          "#driveCell QScrollBar:vertical { width: 5px; background: transparent; }"
+                          "#driveCell QScrollBar::handle:vertical { background: #7a7a7a; border-radius: 2px; }"
+                          "#driveCell QScrollBar::add-line, #driveCell QScrollBar::sub-line { height: 0; }");
+}
+
 DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
     : QFrame(parent)
     , m_data(data)
@@ -91,15 +102,13 @@ DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
     auto *namesLayout = new QVBoxLayout(names);
     namesLayout->setContentsMargins(6, 4, 6, 4);
     namesLayout->setSpacing(2);
-    auto *model = new QLabel(data.model);
+    auto *model = new shell::WrappedLabel(data.model);
     model->setObjectName(QStringLiteral("modelLabel"));
-    model->setWordWrap(true);
     QFont bold = model->font();
     bold.setBold(true);
     model->setFont(bold);
-    auto *letters = new QLabel(QStringLiteral("DriveLetter:") + data.letters);
+    auto *letters = new shell::WrappedLabel(QStringLiteral("DriveLetter:") + data.letters);
     letters->setObjectName(QStringLiteral("lettersLabel"));
-    letters->setWordWrap(true);
     namesLayout->addWidget(model);
     namesLayout->addWidget(letters);
     namesLayout->addStretch();
@@ -133,12 +142,6 @@ DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
     rightLayout->addWidget(temperature);
     rightLayout->addStretch();
 
-    // A slim scroll bar leaves the long model names of the narrow window their room.
-    setStyleSheet(QStringLiteral("#driveCell { border: 1px solid #5a5a5a; border-radius: 6px;"
-                                 " background: rgba(255, 255, 255, 14); }"
-                                 "#driveCell QScrollBar:vertical { width: 5px; background: transparent; }"
-                                 "#driveCell QScrollBar::handle:vertical { background: #7a7a7a; border-radius: 2px; }"
-                                 "#driveCell QScrollBar::add-line, #driveCell QScrollBar::sub-line { height: 0; }"));
     row->addWidget(left, 1);
     row->addWidget(right, 1);
 }

@@ -1,6 +1,7 @@
 #include "svg_icon.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -35,9 +36,15 @@ QPixmap svgPixmap(const QString &name, QSize size, const QColor &color, qreal de
 
 QIcon svgIcon(const QString &name, const QColor &color)
 {
+    // Every card of a page shows one of a few hearts: each is drawn once per process.
+    static QHash<QString, QIcon> drawn;
+    const QString key = name + color.name(QColor::HexArgb);
+    if (auto found = drawn.constFind(key); found != drawn.constEnd())
+        return *found;
     QIcon icon;
     for (qreal ratio : { 1.0, 2.0, 3.0 })
         icon.addPixmap(svgPixmap(name, QSize(24, 24), color, ratio));
+    drawn.insert(key, icon);
     return icon;
 }
 

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QDebug>
 #include <QIcon>
+#include <QImageReader>
 #include <QMenu>
 
 namespace shell {
@@ -11,6 +12,23 @@ SystemTray::SystemTray(WindowControl &window, QObject *parent)
     : QObject(parent)
     , m_window(window)
 {
+}
+
+QIcon SystemTray::trayIcon()
+{
+    // The icon file also holds the large frames a file manager shows; decoding those would
+    // cost more than the rest of the tray, and a tray never draws them.
+    constexpr int kLargestTrayFrame = 64;
+    QIcon icon;
+    QImageReader reader(QStringLiteral(":/images/app_icon.ico"));
+    for (int frame = 0; frame < reader.imageCount() && reader.jumpToImage(frame); ++frame) {
+        if (reader.size().width() > kLargestTrayFrame)
+            continue;
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
 
 SystemTray::~SystemTray()
@@ -22,7 +40,7 @@ void SystemTray::initSystemTray()
 {
     if (m_icon)
         return;
-    m_icon = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/app_icon.ico")), this);
+    m_icon = new QSystemTrayIcon(trayIcon(), this);
     // Qt's tray icon has no title of its own; the name is kept on the icon and its menu.
     m_icon->setObjectName(QStringLiteral("system tray"));
     m_menu = new QMenu;

@@ -21,6 +21,8 @@ public:
 
     // Makes the icon and its menu; they exist once this returns.
     void initSystemTray();
+    // The tray's frames of "images/app_icon.ico".
+    static QIcon trayIcon();
 
     // The event names the handler knows: "click" for a left click, "right-click" for the
     // context request, and the names of the events it ignores.

@@ -40,20 +40,29 @@ public:
                               .scaled(QSize(30, 30) * 3, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         picture.setDevicePixelRatio(3);
         logo->setPixmap(picture);
-        auto *name = new QLabel(QStringLiteral("<span style=\"font-weight:700\">Zov</span>"
-                                               "<span style=\"font-weight:100\">rek</span>"));
+        logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(logo);
+        // The name in two weights, as two plain labels: a rich-text label lays out a whole
+        // document for two words.
+        auto *name = new QWidget;
         name->setObjectName(QStringLiteral("productName"));
-        name->setTextFormat(Qt::RichText);
-        QFont font = name->font();
-        font.setPointSizeF(font.pointSizeF() * 1.5);
-        name->setFont(font);
-        QPalette palette = name->palette();
-        palette.setColor(QPalette::WindowText, Qt::white);
-        name->setPalette(palette);
-        for (QLabel *label : { logo, name }) {
+        auto *nameLayout = new QHBoxLayout(name);
+        nameLayout->setContentsMargins(0, 0, 0, 0);
+        nameLayout->setSpacing(0);
+        for (const auto &[part, weight] : { std::pair { "Zov", QFont::Bold }, std::pair { "rek", QFont::Thin } }) {
+            auto *label = new QLabel(QString::fromLatin1(part));
+            QFont font = label->font();
+            font.setPointSizeF(font.pointSizeF() * 1.5);
+            font.setWeight(weight);
+            label->setFont(font);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, Qt::white);
+            label->setPalette(palette);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            layout->addWidget(label);
+            nameLayout->addWidget(label);
         }
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(name);
         setMinimumWidth(layout->sizeHint().width());
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }

@@ -19,7 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,7 +42,15 @@ public:
     void initSystemTray() override { events.append(QStringLiteral("tray")); }
     void showSignedIn() override { events.append(QStringLiteral("signed-in")); }
     void showSignIn() override { events.append(QStringLiteral("sign-in")); }
+    QCoro::Task<void> pageDrawn() override
+    {
+        events.append(QStringLiteral("drawn"));
+        if (onDrawn)
+            onDrawn();
+        co_return;
+    }
     QStringList events;
+    std::function<void()> onDrawn;
 };
 
 // Each test: its own data folder, the maker's hosts on a local server, the fixture drives,
@@ -67,7 +75,7 @@ protected:
         m_settings.networkTimeout = std::chrono::milliseconds(3000);
         platform::Settings::setCurrentForTesting(&m_settings);
         platform::setAdministratorForTesting(true);
-        platform::setEndProcessForTesting([](int code) { throw ProcessEnded{code}; });
+        platform::setEndProcessForTesting([](int code) { throw ProcessEnded { code }; });
         records::Logger::clearForTesting();
         records::DataLogger::clearMessages();
         Api::instance() = Api();
@@ -99,9 +107,9 @@ protected:
     }
     void publish(const char *script, const QByteArray &versionFile)
     {
-        m_server.serve(QStringLiteral("/zovrek_remake/download/installtest.ps1"), {200, signatureFixture(script)});
+        m_server.serve(QStringLiteral("/zovrek_remake/download/installtest.ps1"), { 200, signatureFixture(script) });
         if (!versionFile.isNull())
-            m_server.serve(QStringLiteral("/zovrek_remake/download/zovrekTest.xml"), {200, versionFile});
+            m_server.serve(QStringLiteral("/zovrek_remake/download/zovrekTest.xml"), { 200, versionFile });
     }
     void registerComputer() const
     {
@@ -142,13 +150,13 @@ TEST(PublishedVersion, IsCutFromTheVersionFile)
         const char *text;
         std::optional<QString> version;
     } cases[] = {
-        {"<zovrek><Version>1.6.4</Version></zovrek>", QStringLiteral(">1.6.4")},
-        {"Version 1.6.4 <end>", QStringLiteral("1.6.4")},
-        {"Version\n  1.7.0\t<", QStringLiteral("1.7.0")},
-        {"Version 2.0", QStringLiteral("2.0")},
-        {"Version 1.6.4 Version 9", QStringLiteral("1.6.4")},
-        {"no version here", std::nullopt},
-        {"", std::nullopt},
+        { "<zovrek><Version>1.6.4</Version></zovrek>", QStringLiteral(">1.6.4") },
+        { "Version 1.6.4 <end>", QStringLiteral("1.6.4") },
+        { "Version\n  1.7.0\t<", QStringLiteral("1.7.0") },
+        { "Version 2.0", QStringLiteral("2.0") },
+        { "Version 1.6.4 Version 9", QStringLiteral("1.6.4") },
+        { "no version here", std::nullopt },
+        { "", std::nullopt },
     };
     for (const auto &c : cases)
         EXPECT_EQ(publishedVersionFromText(QString::fromUtf8(c.text)), c.version) << c.text;
@@ -163,16 +171,16 @@ TEST_F(StartupTest, VersionCheckRunsOnlyAVerifiedScriptAndEndsOnlyAfterASuccessf
         bool run;
         VersionCheckOutcome outcome;
     } cases[] = {
-        {"signed-exit-0.ps1", 0, QStringLiteral("1.6.4"), true, VersionCheckOutcome::Continue},
-        {"signed-exit-0.ps1", 0, QStringLiteral("1.7.0"), true, VersionCheckOutcome::EndProgram},
-        {"signed-exit-0.ps1", 0, std::nullopt, true, VersionCheckOutcome::EndProgram},
-        {"signed-exit-0.ps1", 3, QStringLiteral("1.7.0"), true, VersionCheckOutcome::Continue},
-        {"signed-exit-0.ps1", -1, QStringLiteral("1.7.0"), true, VersionCheckOutcome::Continue}, // no PowerShell
-        {"foreign-signed.ps1", 0, QStringLiteral("1.7.0"), false, VersionCheckOutcome::Continue},
-        {"signed-altered-byte.ps1", 0, QStringLiteral("1.7.0"), false, VersionCheckOutcome::Continue},
-        {"unsigned.ps1", 0, QStringLiteral("1.7.0"), false, VersionCheckOutcome::Continue},
-        {"error-page-404.ps1", 0, QStringLiteral("1.7.0"), false, VersionCheckOutcome::Continue},
-        {nullptr, 0, QStringLiteral("1.7.0"), false, VersionCheckOutcome::Continue}, // no script at all
+        { "signed-exit-0.ps1", 0, QStringLiteral("1.6.4"), true, VersionCheckOutcome::Continue },
+        { "signed-exit-0.ps1", 0, QStringLiteral("1.7.0"), true, VersionCheckOutcome::EndProgram },
+        { "signed-exit-0.ps1", 0, std::nullopt, true, VersionCheckOutcome::EndProgram },
+        { "signed-exit-0.ps1", 3, QStringLiteral("1.7.0"), true, VersionCheckOutcome::Continue },
+        { "signed-exit-0.ps1", -1, QStringLiteral("1.7.0"), true, VersionCheckOutcome::Continue }, // no PowerShell
+        { "foreign-signed.ps1", 0, QStringLiteral("1.7.0"), false, VersionCheckOutcome::Continue },
+        { "signed-altered-byte.ps1", 0, QStringLiteral("1.7.0"), false, VersionCheckOutcome::Continue },
+        { "unsigned.ps1", 0, QStringLiteral("1.7.0"), false, VersionCheckOutcome::Continue },
+        { "error-page-404.ps1", 0, QStringLiteral("1.7.0"), false, VersionCheckOutcome::Continue },
+        { nullptr, 0, QStringLiteral("1.7.0"), false, VersionCheckOutcome::Continue }, // no script at all
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script ? c.script : "missing");
@@ -186,8 +194,8 @@ TEST_F(StartupTest, VersionCheckRunsOnlyAVerifiedScriptAndEndsOnlyAfterASuccessf
         const VersionCheckOutcome outcome = QCoro::waitFor(runVersionCheck(c.published));
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(scriptRuns(runner),
-                  c.run ? QStringList{QStringLiteral("-file ") + maintenanceScriptPath() + QStringLiteral(" 1.6.4")}
-                        : QStringList{});
+            c.run ? QStringList { QStringLiteral("-file ") + maintenanceScriptPath() + QStringLiteral(" 1.6.4") }
+                  : QStringList {});
         EXPECT_EQ(records::Logger::messages().size(), c.run ? 0 : 1);
         if (!c.run)
             EXPECT_TRUE(records::Logger::messages().value(0).startsWith(QStringLiteral("installtest.ps1 was not run")));
@@ -203,9 +211,9 @@ TEST_F(StartupTest, WindowsCommandFormsOfTheScriptRuns)
     QCoro::waitFor(executePowerShellScript(maintenanceScriptPath()));
     ASSERT_EQ(runner.calls.size(), 2);
     EXPECT_EQ(runner.calls[0].program, QStringLiteral("powershell"));
-    EXPECT_EQ(runner.calls[0].arguments, (QStringList{"-file", maintenanceScriptPath(), "1.6.4"}));
+    EXPECT_EQ(runner.calls[0].arguments, (QStringList { "-file", maintenanceScriptPath(), "1.6.4" }));
     EXPECT_EQ(runner.calls[1].program, QStringLiteral("powershell.exe"));
-    EXPECT_EQ(runner.calls[1].arguments, (QStringList{"-File", maintenanceScriptPath(), "1.6.4"}));
+    EXPECT_EQ(runner.calls[1].arguments, (QStringList { "-File", maintenanceScriptPath(), "1.6.4" }));
 }
 
 TEST_F(StartupTest, DownloadStoresWhateverBodyArrives)
@@ -230,7 +238,7 @@ TEST_F(StartupTest, DownloadStoresWhateverBodyArrives)
 
 TEST_F(StartupTest, UpdateVersionLogsWhatItCannotRead)
 {
-    m_server.serve(QStringLiteral("/zovrek_remake/download/zovrekTest.xml"), {200, "<x>nothing</x>"});
+    m_server.serve(QStringLiteral("/zovrek_remake/download/zovrekTest.xml"), { 200, "<x>nothing</x>" });
     EXPECT_EQ(QCoro::waitFor(Api::instance().getUpdateVersion()), std::nullopt);
     ASSERT_EQ(records::Logger::messages().size(), 1);
     EXPECT_TRUE(records::Logger::messages()[0].startsWith(QStringLiteral("getUpdateVersion() is having this error\n")));
@@ -242,7 +250,7 @@ TEST_F(StartupTest, FirstRunShowsTheSignInApplicationAndStopsThere)
     FakeProcessRunner runner;
     RecordingShell shell;
     EXPECT_EQ(start(shell), std::nullopt);
-    EXPECT_EQ(shell.events, (QStringList{"window", "tray", "sign-in"}));
+    EXPECT_EQ(shell.events, (QStringList { "window", "tray", "sign-in" }));
     EXPECT_FALSE(MyApp::instance().signedIn);
     EXPECT_FALSE(MyApp::instance().dataLogTimerStarted());
     EXPECT_EQ(scriptRuns(runner).size(), 1) << "only the version check ran the script";
@@ -253,11 +261,14 @@ TEST_F(StartupTest, FirstRunShowsTheSignInApplicationAndStopsThere)
 TEST_F(StartupTest, RegisteredComputerShowsTheMainPageThenStoresFactsAndTheErrorLog)
 {
     registerComputer();
-    m_server.serve(QStringLiteral("/zovrek_remake/download/zovrekTest.xml"), {200, "Version 1.6.4<"});
+    m_server.serve(QStringLiteral("/zovrek_remake/download/zovrekTest.xml"), { 200, "Version 1.6.4<" });
     FakeProcessRunner runner; // the download host serves no script: an error page is stored
     RecordingShell shell;
+    bool factsStoredBeforeDrawn = true;
+    shell.onDrawn = [&] { factsStoredBeforeDrawn = QFile::exists(inData(QStringLiteral("ZovrekWkey.txt"))); };
     EXPECT_EQ(start(shell), std::nullopt);
-    EXPECT_EQ(shell.events, (QStringList{"window", "tray", "signed-in"}));
+    EXPECT_EQ(shell.events, (QStringList { "window", "tray", "signed-in", "drawn" }));
+    EXPECT_FALSE(factsStoredBeforeDrawn) << "the hardware step must wait until the main page is on the screen";
     EXPECT_TRUE(MyApp::instance().dataLogTimerStarted());
     EXPECT_TRUE(scriptRuns(runner).isEmpty());
 
@@ -278,7 +289,7 @@ TEST_F(StartupTest, EarlierInstallationsAddressCountsAsRegistered)
     FakeProcessRunner runner;
     RecordingShell shell;
     EXPECT_EQ(start(shell), std::nullopt);
-    EXPECT_EQ(shell.events, (QStringList{"window", "tray", "signed-in"}));
+    EXPECT_EQ(shell.events, (QStringList { "window", "tray", "signed-in", "drawn" }));
     EXPECT_EQ(Api::instance().userEmail, QStringLiteral("old@example.com"));
     EXPECT_EQ(scriptRuns(runner).size(), 2) << "version check and the run after sign-in";
 }
@@ -291,13 +302,13 @@ TEST_F(StartupTest, AnotherPublishedVersionEndsTheProgramAfterTheScriptRan)
     RecordingShell shell;
     EXPECT_EQ(start(shell), 0);
     EXPECT_EQ(scriptRuns(runner).size(), 1);
-    EXPECT_EQ(shell.events, (QStringList{"window", "tray"}));
+    EXPECT_EQ(shell.events, (QStringList { "window", "tray" }));
     EXPECT_FALSE(QFile::exists(inData(QStringLiteral("log.txt"))));
 }
 
 TEST_F(StartupTest, AFailingScriptOrAForeignOneNeverEndsTheProgram)
 {
-    for (const char *script : {"signed-exit-3.ps1", "foreign-signed.ps1", "signed-altered-byte.ps1"}) {
+    for (const char *script : { "signed-exit-3.ps1", "foreign-signed.ps1", "signed-altered-byte.ps1" }) {
         SCOPED_TRACE(script);
         MyApp::instance().resetForTesting();
         registerComputer();
@@ -315,7 +326,7 @@ TEST_F(StartupTest, RelaunchWithAdministratorRights)
 {
     platform::setCurrentForTesting(platform::Os::Windows);
     registerComputer();
-    for (const bool relaunched : {true, false}) {
+    for (const bool relaunched : { true, false }) {
         SCOPED_TRACE(relaunched);
         records::Logger::clearForTesting();
         MyApp::instance().resetForTesting();
@@ -336,10 +347,10 @@ TEST_F(StartupTest, RelaunchWithAdministratorRights)
         ASSERT_GE(runner.calls.size(), 3);
         EXPECT_EQ(runner.calls[0].program, QStringLiteral("powershell"));
         EXPECT_EQ(runner.calls[0].arguments,
-                  (QStringList{"-Command", "Set-ExecutionPolicy bypass -Scope currentuser -Force"}));
+            (QStringList { "-Command", "Set-ExecutionPolicy bypass -Scope currentuser -Force" }));
         EXPECT_EQ(runner.calls[1].program, QStringLiteral("net"));
-        EXPECT_EQ(runner.calls[1].arguments, QStringList{"session"});
-        EXPECT_EQ(runner.calls[2].arguments, (QStringList{"start", "shell:AppsFolder\\Zovrek", "-verb", "runAs"}));
+        EXPECT_EQ(runner.calls[1].arguments, QStringList { "session" });
+        EXPECT_EQ(runner.calls[2].arguments, (QStringList { "start", "shell:AppsFolder\\Zovrek", "-verb", "runAs" }));
         if (relaunched) {
             EXPECT_EQ(ended, 0);
             EXPECT_FALSE(QFile::exists(inData(QStringLiteral("log.txt"))));
@@ -360,7 +371,7 @@ TEST_F(StartupTest, OneDataLogTimerHoweverOftenTheApplicationIsShown)
     app.setDataLogPeriodForTesting(std::chrono::milliseconds(40));
     app.build();
     app.build();
-    records::DataLogger::log({{"batteryData", {{"dOLC", "2026-12-15 10:00:00.000"}, {"batteryHealth", 90}}}});
+    records::DataLogger::log({ { "batteryData", { { "dOLC", "2026-12-15 10:00:00.000" }, { "batteryHealth", 90 } } } });
     QEventLoop loop;
     QTimer::singleShot(130, &loop, &QEventLoop::quit);
     loop.exec();

@@ -72,9 +72,11 @@ TEST(Tray, IconTitleAndMenu)
 TEST(Tray, IconPictureIsOurs)
 {
     testApp();
-    const QIcon icon(QStringLiteral(":/images/app_icon.ico"));
-    // The ICO carries several sizes, so the tray gets a sharp picture at any scale.
-    EXPECT_GE(icon.availableSizes().size(), 4);
+    const QIcon icon = shell::SystemTray::trayIcon();
+    // The ICO carries several sizes, so the tray gets a sharp picture at any scale; the
+    // frames above 64 px stay in the file.
+    const QList<QSize> sizes = icon.availableSizes();
+    EXPECT_EQ(sizes, (QList<QSize> { { 16, 16 }, { 24, 24 }, { 32, 32 }, { 48, 48 }, { 64, 64 } }));
     EXPECT_FALSE(icon.pixmap(QSize(32, 32)).toImage().pixelColor(16, 16).alpha() == 0);
 }
 
