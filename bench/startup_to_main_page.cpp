@@ -1,5 +1,5 @@
 // From process start to the main drive page painted: the real start order with the real
-// window, quitting at the first paint of the main page. Run it through bench/startup.sh,
+// window, quitting at the first paint of the main page. Run it through bench/figures.sh,
 // which prepares a registered data folder, the capture drives and unreachable hosts.
 #include "app/gui_shell.h"
 #include "app/program_start.h"

@@ -1,12 +1,14 @@
 #include "gui_shell.h"
 
 #include "app/api.h"
+#include "app/report_module.h"
 #include "app/startup.h"
 #include "computer/battery_panel_data.h"
 #include "drives/drive_library.h"
+#include "screens/hardware_info_screen.h"
 #include "screens/my_home_page.h"
 #include "screens/my_sign_in_page.h"
-#include "screens/page_services.h"
+#include "shell/message_dialog.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -106,7 +108,13 @@ shell::AppBarServices GuiShell::barServices()
             new screens::HardwareInfoScreen(Api::instance(), barServices(), screens::hardwareInfoServices()));
     };
     services.openReport = [this] {
-        m_window.pages().push(new screens::MyApp2(barServices(), screens::reportPageServices(Api::instance())));
+        try {
+            m_window.pages().push(ReportModule::load().reportPage(barServices(), Api::instance()));
+        } catch (const std::exception &error) {
+            shell::MessageDialog::show(&m_window, QStringLiteral("Reports"),
+                QStringLiteral("The report page could not be opened: ") + QString::fromUtf8(error.what()),
+                { QStringLiteral("Close") });
+        }
     };
     return services;
 }

@@ -1,11 +1,12 @@
+#include "report_command.h"
+
 #include "app/api.h"
-#include "app/cli.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_library.h"
 #include "drives/drive_summary.h"
 #include "drives/health.h"
-#include "reports/drive_report.h"
 #include "reports/computer_report.h"
+#include "reports/drive_report.h"
 #include "reports/page_format.h"
 #include "reports/report_computer_facts.h"
 
@@ -23,8 +24,8 @@ void recordDrives(Api &api)
     for (const DriveData &drive : initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &api)) {
         try {
             const DriveEvaluation evaluation = evaluateDrive(drive, api);
-            recordDrive(api, summarizeDrive(drive.description), healthText(evaluation.health.health),
-                        evaluation.temperature);
+            recordDrive(
+                api, summarizeDrive(drive.description), healthText(evaluation.health.health), evaluation.temperature);
         } catch (const std::exception &) {
         }
     }
@@ -32,9 +33,10 @@ void recordDrives(Api &api)
 
 } // namespace
 
-int runReport(const Report &report, QTextStream &err)
+int writeReport(const Report &report, QTextStream &err)
 {
-    const QString paper = report.paper.isEmpty() ? reports::defaultPaperName(QLocale::system().territory()) : report.paper;
+    const QString paper
+        = report.paper.isEmpty() ? reports::defaultPaperName(QLocale::system().territory()) : report.paper;
     reports::PageFormat format = *reports::pageFormatNamed(paper);
     if (report.landscape)
         format = format.landscape();
@@ -42,7 +44,7 @@ int runReport(const Report &report, QTextStream &err)
         Api &api = Api::instance();
         api.readDataFromFile();
         recordDrives(api);
-        const CustomData data{initializeAllDriveData(driveLibrary(platform::BindingSet::ReportPage), nullptr)};
+        const CustomData data { initializeAllDriveData(driveLibrary(platform::BindingSet::ReportPage), nullptr) };
         const QByteArray pdf = report.kind == Report::Kind::Smart
             ? reports::generateDocument(format, data)
             : reports::generateSmart(format, data, reports::reportComputerFacts(), api);

@@ -23,4 +23,10 @@ struct ScriptSignature {
 ScriptSignature verifyScriptSignature(
     const QString &scriptPath, const QString &caBundlePath, const QString &expectedSigner);
 
+// The same check through the signature module beside the program ("libzovrek_signature_module.so"),
+// so libcrypto is loaded only when there is a script to check. A module that cannot be loaded
+// is a failed check.
+ScriptSignature checkScriptSignature(
+    const QString &scriptPath, const QString &caBundlePath, const QString &expectedSigner);
+
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "app/api.h"
 #include "cell_text.h"
+#include "drives/drive_library.h"
 #include "screens_logging.h"
 #include "shell/svg_icon.h"
 #include "slide_pager.h"
@@ -354,6 +355,15 @@ QStringList HardwareInfoScreen::tableHeadings() const
 QList<QTableWidget *> HardwareInfoScreen::tables() const
 {
     return m_tablesColumn->findChildren<QTableWidget *>(QStringLiteral("smartTable"));
+}
+
+HardwareInfoServices hardwareInfoServices()
+{
+    HardwareInfoServices services;
+    services.gatherFacts = [] { return gatherHardwareFacts(platform::BindingSet::HardwarePage); };
+    services.readDrives
+        = [] { return initializeAllDriveData(driveLibrary(platform::BindingSet::HardwarePage), nullptr); };
+    return services;
 }
 
 } // namespace screens

@@ -29,6 +29,9 @@ struct HardwareInfoServices {
     std::function<QList<DriveData>()> readDrives;
 };
 
+// The real ones: the drive library through the hardware page's own bindings.
+HardwareInfoServices hardwareInfoServices();
+
 // The page "Hardware Info": the computer's facts and a short entry per drive in one view,
 // every drive's S.M.A.R.T. table in the other, and a round button that switches between
 // them. Everything is read when the page is made; the window stays maximised while it is

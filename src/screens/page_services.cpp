@@ -1,10 +1,9 @@
 #include "page_services.h"
 
-#include "reports/report_computer_facts.h"
-
 #include "drives/drive_library.h"
 #include "platform/known_folders.h"
 #include "reports/drive_report.h"
+#include "reports/report_computer_facts.h"
 #include "screens_logging.h"
 
 #include <QBuffer>
@@ -35,15 +34,6 @@ constexpr double kPrintDpi = 300;
 const QString kEmailProgram = QStringLiteral("xdg-email");
 
 } // namespace
-
-HardwareInfoServices hardwareInfoServices()
-{
-    HardwareInfoServices services;
-    services.gatherFacts = [] { return gatherHardwareFacts(platform::BindingSet::HardwarePage); };
-    services.readDrives
-        = [] { return initializeAllDriveData(driveLibrary(platform::BindingSet::HardwarePage), nullptr); };
-    return services;
-}
 
 ReportPageServices reportPageServices(Api &api)
 {

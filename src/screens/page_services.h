@@ -1,18 +1,15 @@
 #pragma once
 
-#include "computer/hardware_facts.h"
-#include "hardware_info_screen.h"
 #include "my_app2.h"
 #include "reports/computer_report.h"
 
 struct Api;
 
-// The real collaborators of the hardware page and the report page: the drive library through
-// each page's own bindings, the report builders, the print dialog, the desktop's e-mail share,
-// the documents folder and the desktop's file opener.
+// The real collaborators of the report page: the drive library through the page's own
+// bindings, the report builders, the print dialog, the desktop's e-mail share, the documents
+// folder and the desktop's file opener.
 namespace screens {
 
-HardwareInfoServices hardwareInfoServices();
 ReportPageServices reportPageServices(Api &api);
 
 // Prints the PDF's pages through the print dialog as the job "Document", each page on

@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -35,9 +36,11 @@ public:
         layout->setSpacing(4);
         auto *logo = new QLabel;
         logo->setObjectName(QStringLiteral("logo"));
-        // Scaled once at three times the logical size, sharp up to 300 % display scale.
-        QPixmap picture = QPixmap(QStringLiteral(":/images/Zovrek Logo pin.png"))
-                              .scaled(QSize(30, 30) * 3, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // Scaled once at three times the logical size, sharp up to 300 % display scale. Read as
+        // an image: a pixmap loaded from a file stays in Qt's pixmap cache at its full size.
+        QPixmap picture
+            = QPixmap::fromImage(QImage(QStringLiteral(":/images/Zovrek Logo pin.png"))
+                                     .scaled(QSize(30, 30) * 3, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         picture.setDevicePixelRatio(3);
         logo->setPixmap(picture);
         logo->setAttribute(Qt::WA_TransparentForMouseEvents);

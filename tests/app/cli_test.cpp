@@ -3,11 +3,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
+#include <cmath>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <cmath>
 
 namespace {
 
@@ -20,27 +18,27 @@ struct ParseCase {
 TEST(ParseCommandLine, RecognisesCommandsAndRejectsTheRest)
 {
     const ParseCase cases[] = {
-        {{}, 0},
-        {{"--help"}, 1},
-        {{"-h"}, 1},
-        {{"--version"}, 2},
-        {{"status"}, 3, false},
-        {{"status", "--json"}, 3, true},
-        {{"status", "--json", "--json"}, 4},
-        {{"status", "--xml"}, 4},
-        {{"--help", "status"}, 4},
-        {{"--version", "x"}, 4},
-        {{"frobnicate"}, 4},
-        {{"--json"}, 4},
-        {{"collect"}, 5},
-        {{"collect", "now"}, 4},
-        {{"report", "smart", "--output", "a.pdf"}, 6},
-        {{"report", "computer", "--paper", "Letter", "--landscape", "--output", "a.pdf"}, 6},
-        {{"report", "smart"}, 4},                                     // no output
-        {{"report", "smart", "--paper", "A3", "--output", "a.pdf"}, 4}, // unknown paper
-        {{"report", "smart", "--output"}, 4},
-        {{"report", "smart", "--landscape", "--landscape", "--output", "a.pdf"}, 4},
-        {{"report", "disks", "--output", "a.pdf"}, 4},
+        { {}, 0 },
+        { { "--help" }, 1 },
+        { { "-h" }, 1 },
+        { { "--version" }, 2 },
+        { { "status" }, 3, false },
+        { { "status", "--json" }, 3, true },
+        { { "status", "--json", "--json" }, 4 },
+        { { "status", "--xml" }, 4 },
+        { { "--help", "status" }, 4 },
+        { { "--version", "x" }, 4 },
+        { { "frobnicate" }, 4 },
+        { { "--json" }, 4 },
+        { { "collect" }, 5 },
+        { { "collect", "now" }, 4 },
+        { { "report", "smart", "--output", "a.pdf" }, 6 },
+        { { "report", "computer", "--paper", "Letter", "--landscape", "--output", "a.pdf" }, 6 },
+        { { "report", "smart" }, 4 }, // no output
+        { { "report", "smart", "--paper", "A3", "--output", "a.pdf" }, 4 }, // unknown paper
+        { { "report", "smart", "--output" }, 4 },
+        { { "report", "smart", "--landscape", "--landscape", "--output", "a.pdf" }, 4 },
+        { { "report", "disks", "--output", "a.pdf" }, 4 },
     };
     for (const ParseCase &c : cases) {
         const cli::Command command = cli::parseCommandLine(c.arguments);
@@ -66,7 +64,7 @@ ZovrekRun runZovrek(const QStringList &arguments, const QString &capture, const 
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), arguments);
     process.waitForFinished(60000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
 }
 
 struct ExpectedDrive {
@@ -81,17 +79,15 @@ struct ExpectedDrive {
 TEST(StatusCommand, EvaluatesEveryFixtureDriveInLibraryOrder)
 {
     const ExpectedDrive expected[] = {
-        {"ST3000DM001-1ER166", 1, "HDD", "37"},            // 1640 offline-uncorrectable sectors
-        {"WDC WD181KRYZ-01AGBB0", 100, "HDD", "49"},
-        {"CT250P2SSD8", 99, "Nvme SSD", "26"},              // 10147 power-on hours
-        {"Samsung SSD 970 EVO 500GB", 90, "Nvme SSD", "35"}, // media errors, spare 99, 3 % used
-        {"PC300 NVMe SK hynix 256GB", 98, "Nvme SSD", "30"},
-        {"CT500MX500SSD1", 100, "Nvme SSD", "31"},
-        {"INTEL SSDSC2KB240G8", 100 - (1 + 40786 / 10000.0), "Nvme SSD", "20"},
-        {"KINGSTON SA400M8120G", 98, "Sata SSD", "38"},     // SSD Life Left 98
-        {"Samsung SSD 860 EVO 500GB", 80, "Sata SSD", "36"}, // wear leveling 81, 14551 hours
+        { "ST3000DM001-1ER166", 1, "HDD", "37" }, // 1640 offline-uncorrectable sectors
+        { "WDC WD181KRYZ-01AGBB0", 100, "HDD", "49" }, { "CT250P2SSD8", 99, "Nvme SSD", "26" }, // 10147 power-on hours
+        { "Samsung SSD 970 EVO 500GB", 90, "Nvme SSD", "35" }, // media errors, spare 99, 3 % used
+        { "PC300 NVMe SK hynix 256GB", 98, "Nvme SSD", "30" }, { "CT500MX500SSD1", 100, "Nvme SSD", "31" },
+        { "INTEL SSDSC2KB240G8", 100 - (1 + 40786 / 10000.0), "Nvme SSD", "20" },
+        { "KINGSTON SA400M8120G", 98, "Sata SSD", "38" }, // SSD Life Left 98
+        { "Samsung SSD 860 EVO 500GB", 80, "Sata SSD", "36" }, // wear leveling 81, 14551 hours
     };
-    const ZovrekRun run = runZovrek({"status", "--json"}, QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
+    const ZovrekRun run = runZovrek({ "status", "--json" }, QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const auto drives = nlohmann::json::parse(run.out.toStdString());
     ASSERT_EQ(drives.size(), std::size(expected));
@@ -108,15 +104,15 @@ TEST(StatusCommand, EvaluatesEveryFixtureDriveInLibraryOrder)
         EXPECT_TRUE(drive["attributes"][0]["raw"].is_string());
     }
     EXPECT_NE(drives[0]["issues"].get<std::string>().find("Uncorrectable Sector Count is having an Issue"),
-              std::string::npos);
+        std::string::npos);
     EXPECT_NE(drives[3]["issues"].get<std::string>().find("Media and Data Integrity Errors is having an Issue"),
-              std::string::npos);
+        std::string::npos);
     EXPECT_EQ(drives[1]["issues"].get<std::string>().rfind("There are no issues with your drive.", 0), 0u);
 }
 
 TEST(StatusCommand, PlainListingShowsOneBlockPerDrive)
 {
-    const ZovrekRun run = runZovrek({"status"}, QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
+    const ZovrekRun run = runZovrek({ "status" }, QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.count("\nDrive ") + (run.out.startsWith("Drive ") ? 1 : 0), 9);
     EXPECT_TRUE(run.out.contains("Drive 7: KINGSTON SA400M8120G"));
@@ -125,14 +121,14 @@ TEST(StatusCommand, PlainListingShowsOneBlockPerDrive)
 TEST(StatusCommand, EmptyCaptureFolderListsNoDrives)
 {
     QTemporaryDir empty;
-    const ZovrekRun run = runZovrek({"status", "--json"}, empty.path());
+    const ZovrekRun run = runZovrek({ "status", "--json" }, empty.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(nlohmann::json::parse(run.out.toStdString()), nlohmann::json::array());
 }
 
 TEST(StatusCommand, BadArgumentsExitWithTwoAndOneLine)
 {
-    const ZovrekRun run = runZovrek({"status", "--yaml"}, QString());
+    const ZovrekRun run = runZovrek({ "status", "--yaml" }, QString());
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_EQ(run.err.count('\n'), 1);
@@ -140,8 +136,8 @@ TEST(StatusCommand, BadArgumentsExitWithTwoAndOneLine)
 
 TEST(ParseCommandLine, ReportOptions)
 {
-    const cli::Command command =
-        cli::parseCommandLine({"report", "computer", "--landscape", "--output", "out.pdf", "--paper", "A4"});
+    const cli::Command command
+        = cli::parseCommandLine({ "report", "computer", "--landscape", "--output", "out.pdf", "--paper", "A4" });
     const auto *report = std::get_if<cli::Report>(&command);
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->kind, cli::Report::Kind::Computer);
@@ -154,27 +150,51 @@ TEST(ReportCommand, WritesAPdfOfEveryFixtureDrive)
 {
     QTemporaryDir folder;
     const QString output = folder.filePath(QStringLiteral("smart.pdf"));
-    const ZovrekRun run = runZovrek({"report", "smart", "--paper", "A4", "--landscape", "--output", output},
-                                    QStringLiteral(ZOVREK_FIXTURES "/smartctl"), folder.path());
+    const ZovrekRun run = runZovrek({ "report", "smart", "--paper", "A4", "--landscape", "--output", output },
+        QStringLiteral(ZOVREK_FIXTURES "/smartctl"), folder.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     QProcess text;
-    text.start(QStringLiteral("pdftotext"), {output, QStringLiteral("-")});
+    text.start(QStringLiteral("pdftotext"), { output, QStringLiteral("-") });
     ASSERT_TRUE(text.waitForFinished(60000));
     const QByteArray words = text.readAllStandardOutput();
-    for (const char *model : {"ST3000DM001-1ER166", "CT250P2SSD8", "KINGSTON SA400M8120G", "Samsung SSD 860 EVO 500GB"})
+    for (const char *model :
+        { "ST3000DM001-1ER166", "CT250P2SSD8", "KINGSTON SA400M8120G", "Samsung SSD 860 EVO 500GB" })
         EXPECT_TRUE(words.contains(model)) << model;
     QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {output});
+    info.start(QStringLiteral("pdfinfo"), { output });
     ASSERT_TRUE(info.waitForFinished(60000));
     EXPECT_TRUE(info.readAllStandardOutput().contains("841.89 x 595.276 pts")) << "A4 turned to landscape";
+}
+
+TEST(ReportCommand, WithoutItsModuleIsAOneLineError)
+{
+    // The program and its drive libraries, but not the report module, in a folder of their own.
+    QTemporaryDir folder;
+    for (const char *file : { "zovrek", "libworking.so", "libharddrive_info.so" })
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZOVREK_BIN_DIR "/") + file, folder.filePath(file))) << file;
+    QFile::setPermissions(folder.filePath("zovrek"), QFile::ReadOwner | QFile::ExeOwner);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZOVREK_SMART_CAPTURE"), QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
+    environment.insert(QStringLiteral("PROGRAMDATA"), folder.path());
+    process.setProcessEnvironment(environment);
+    const QString output = folder.filePath(QStringLiteral("smart.pdf"));
+    process.start(folder.filePath("zovrek"), { "report", "smart", "--output", output });
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_TRUE(err.startsWith("zovrek: report: the report module could not be loaded: ")) << err.toStdString();
+    EXPECT_EQ(err.count('\n'), 1);
+    EXPECT_FALSE(QFile::exists(output));
 }
 
 TEST(ReportCommand, AnUnwritableOutputIsAOneLineError)
 {
     QTemporaryDir folder;
-    const ZovrekRun run = runZovrek({"report", "smart", "--output", folder.filePath(QStringLiteral("missing/folder/x.pdf"))},
-                                    QStringLiteral(ZOVREK_FIXTURES "/smartctl"), folder.path());
+    const ZovrekRun run
+        = runZovrek({ "report", "smart", "--output", folder.filePath(QStringLiteral("missing/folder/x.pdf")) },
+            QStringLiteral(ZOVREK_FIXTURES "/smartctl"), folder.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.count('\n'), 1);
 }
@@ -186,7 +206,7 @@ TEST(StatusCommand, MissingDriveLibraryIsAOneLineError)
     const QString copy = folder.filePath(QStringLiteral("zovrek"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), copy));
     QProcess process;
-    process.start(copy, {QStringLiteral("status")});
+    process.start(copy, { QStringLiteral("status") });
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_NE(process.exitCode(), 0);
     const QByteArray err = process.readAllStandardError();

@@ -1,10 +1,14 @@
+#include "app/api.h"
 #include "app/gui_shell.h"
+#include "app/report_module.h"
+#include "shell/universal_app_bar.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -13,8 +17,10 @@ QApplication &widgetApplication()
     static int argc = 1;
     static char name[] = "zovrek-test";
     static char *argv[] = { name, nullptr };
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: tearing it down at exit runs after Qt's own statics are gone and
+    // leaves the font engines they referenced unreachable.
+    static auto *app = new QApplication(argc, argv);
+    return *app;
 }
 
 class PaintCounter : public QObject {
@@ -48,4 +54,17 @@ TEST(GuiShellTest, WorkAfterShowingAPageWaitsUntilThePageIsPainted)
         paintsWhenResumed = counter.paints;
     }());
     EXPECT_GE(paintsWhenResumed, 1);
+}
+
+TEST(GuiShellTest, TheReportPageComesFromTheReportModule)
+{
+    widgetApplication();
+    qputenv("ZOVREK_SMART_CAPTURE", ZOVREK_FIXTURES "/smartctl");
+    GuiShell shell;
+    shell::AppBarServices bar;
+    bar.api = &Api::instance();
+    bar.window = &shell.window();
+    std::unique_ptr<QWidget> page(ReportModule::load().reportPage(bar, Api::instance()));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->inherits("screens::MyApp2"));
 }

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -88,17 +90,23 @@ TEST(VerifyScriptSignature, CommittedFixtures)
         { "signer without code-signing usage", "signed-email-only-eku.ps1", "ca.crt", publisher,
             "signer certificate is not for code signing" },
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const platform::ScriptSignature result
-            = platform::verifyScriptSignature(fixture(c.script), fixture(c.caBundle), QString::fromUtf8(c.signer));
-        const QString reason = QString::fromUtf8(c.reason);
-        EXPECT_EQ(result.ok, reason.isEmpty()) << result.reason.toStdString();
-        if (reason.isEmpty())
-            EXPECT_TRUE(result.reason.isEmpty()) << result.reason.toStdString();
-        else
-            EXPECT_TRUE(result.reason.startsWith(reason)) << result.reason.toStdString();
-        EXPECT_FALSE(result.reason.contains(u'\n'));
+    using Verifier = platform::ScriptSignature (*)(const QString &, const QString &, const QString &);
+    // In process, and through the signature module the program loads on first use.
+    const std::pair<const char *, Verifier> verifiers[]
+        = { { "in process", platform::verifyScriptSignature }, { "module", platform::checkScriptSignature } };
+    for (const auto &[verifierName, verify] : verifiers) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(verifierName) + ": " + c.what);
+            const platform::ScriptSignature result
+                = verify(fixture(c.script), fixture(c.caBundle), QString::fromUtf8(c.signer));
+            const QString reason = QString::fromUtf8(c.reason);
+            EXPECT_EQ(result.ok, reason.isEmpty()) << result.reason.toStdString();
+            if (reason.isEmpty())
+                EXPECT_TRUE(result.reason.isEmpty()) << result.reason.toStdString();
+            else
+                EXPECT_TRUE(result.reason.startsWith(reason)) << result.reason.toStdString();
+            EXPECT_FALSE(result.reason.contains(u'\n'));
+        }
     }
 }
 

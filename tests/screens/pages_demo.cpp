@@ -7,6 +7,7 @@
 #include "screens/hardware_info_screen.h"
 #include "screens/my_app2.h"
 #include "screens/my_home_page.h"
+#include "screens/hardware_info_screen.h"
 #include "screens/page_services.h"
 #include "shell/dark_theme.h"
 #include "shell/main_window.h"

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Every figure we hold ourselves to, measured on this machine in one go:
+#  - process start to the main drive page painted, and resident memory once settled, for
+#    Zovrek, a minimal Qt 6 window with a tray icon, and GSmartControl when it is installed;
+#  - idle system calls with the window hidden (strace), between data-log ticks;
+#  - the drive evaluation, capture read, data-log merge and report benchmarks.
+# Needs xvfb-run and xdotool; strace for the idle figure.
+#   bench/figures.sh [BUILD_DIR] [RUNS] [IDLE_SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="$(realpath "${1:-build}")"
+runs="${2:-10}"
+idle_seconds="${3:-60}"
+bin="$build/bin"
+
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+mkdir -p "$data/Zovrek"
+# A registered computer: the start order goes to the main drive page.
+printf '{\n  "success": true,\n  "data": {\n    "user_email": "bench@example.com"\n  }\n}' >"$data/Zovrek/Zovrek.json"
+# Nine capture drives, the maker's hosts unreachable.
+export PROGRAMDATA="$data" ZOVREK_SMART_CAPTURE="$PWD/tests/fixtures/smartctl"
+export ZOVREK_DOWNLOAD_URL=http://127.0.0.1:9 ZOVREK_API_URL=http://127.0.0.1:9 ZOVREK_PING_HOST=localhost
+export QT_QPA_PLATFORM=xcb
+
+measure() {
+  median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+  # Median wall time in ms of runs of a program that quits at its first paint.
+  time_to_paint() {
+    for _ in $(seq "$runs"); do
+      /usr/bin/time -f '%e' -o "$data/t" "$@" >/dev/null 2>&1 || true
+      awk '{printf "%d\n", $1 * 1000}' "$data/t"
+    done | median
+  }
+
+  # Median wall time in ms from start until a window of the program is visible (for a
+  # program we cannot make quit at its first paint), polling every 5 ms.
+  time_to_window() {
+    for _ in $(seq "$runs"); do
+      local start end pid
+      start=$(date +%s%N)
+      "$@" >/dev/null 2>&1 &
+      pid=$!
+      until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do sleep 0.005; done
+      end=$(date +%s%N)
+      kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+      echo $(((end - start) / 1000000))
+    done | median
+  }
+
+  settled_rss() { # resident memory in kB after 8 s
+    "$@" >/dev/null 2>&1 &
+    local pid=$!
+    sleep 8
+    awk '/VmRSS/ {print $2}' "/proc/$pid/status"
+    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+  }
+
+  local z m g zr mr gr
+  z=$(time_to_paint "$bin/startup_to_main_page")
+  m=$(time_to_paint "$bin/minimal_tray_window")
+  zr=$(settled_rss "$bin/zovrek")
+  mr=$(settled_rss "$bin/minimal_tray_window" --stay)
+  echo "start to main page painted (median of $runs):"
+  echo "  zovrek ${z} ms, minimal Qt window ${m} ms, ratio $(ratio "$z" "$m") (goal: at most 1.25)"
+  if command -v gsmartcontrol >/dev/null; then
+    g=$(time_to_window gsmartcontrol)
+    echo "  gsmartcontrol to its window ${g} ms, zovrek/gsmartcontrol $(ratio "$z" "$g")"
+  else
+    echo "  gsmartcontrol: not installed"
+  fi
+  echo "resident memory once settled:"
+  echo "  zovrek ${zr} kB, minimal Qt window ${mr} kB, ratio $(ratio "$zr" "$mr") (goal: at most 1.5)"
+  if command -v gsmartcontrol >/dev/null; then
+    gr=$(settled_rss gsmartcontrol)
+    echo "  gsmartcontrol ${gr} kB, zovrek/gsmartcontrol $(ratio "$zr" "$gr")"
+  fi
+
+  if command -v strace >/dev/null; then
+    "$bin/zovrek" >/dev/null 2>&1 &
+    local pid=$!
+    sleep 6
+    # Hidden as the tray's "Hide" hides it: the window is unmapped.
+    for window in $(xdotool search --pid "$pid"); do xdotool windowunmap "$window" 2>/dev/null || true; done
+    sleep 2
+    timeout "$idle_seconds" strace -f -c -o "$data/idle" -p "$pid" 2>/dev/null || true
+    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+    echo "idle, window hidden, ${idle_seconds} s between data-log ticks (strace -f -c, all threads):"
+    # strace writes no table at all when no thread made a single call.
+    awk '$1 ~ /^[0-9.]+$/ && NF >= 5 {print ($NF == "total" ? "  all: " : "    " $NF ": ") $4; seen = 1}
+         END {if (!seen) print "  all: 0"}' "$data/idle"
+  fi
+}
+
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
+  $(declare -f measure)
+  runs=$runs data=$data bin=$bin idle_seconds=$idle_seconds
+  measure
+"
+
+echo "benchmarks:"
+"$bin/evaluate_drive_bench" --benchmark_format=console 2>/dev/null | grep -E '^[A-Za-z]'
+"$bin/capture_read_bench" 2>/dev/null | grep -E '^[A-Za-z]'
+"$bin/datalog_merge_bench" 2>/dev/null | grep -E '^[A-Za-z]'
+"$bin/report_bench" 2>/dev/null | grep -E '^[A-Za-z]'

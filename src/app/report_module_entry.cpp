@@ -1,0 +1,23 @@
+// The report module's two entries, looked up by name when the program first needs them.
+// Everything the module shares with the program (the Api, the logs, the settings) binds
+// to the program's own copy: the program exports its symbols.
+#include "app/api.h"
+#include "app/report_command.h"
+#include "screens/my_app2.h"
+#include "screens/page_services.h"
+#include "shell/universal_app_bar.h"
+
+#include <QtGlobal>
+
+extern "C" {
+
+Q_DECL_EXPORT int zovrekWriteReport(const cli::Report *report, QTextStream *err)
+{
+    return cli::writeReport(*report, *err);
+}
+
+Q_DECL_EXPORT QWidget *zovrekReportPage(const shell::AppBarServices *bar, Api *api)
+{
+    return new screens::MyApp2(*bar, screens::reportPageServices(*api));
+}
+}
