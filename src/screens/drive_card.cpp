@@ -2,12 +2,14 @@
 
 #include "drives/health.h"
 #include "shell/message_dialog.h"
+#include "shell/rounded_cell.h"
 #include "shell/svg_icon.h"
 #include "shell/wrapped_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -66,16 +68,6 @@ QString issuesText(const QString &type, double health, const QString &temperatur
         + QStringLiteral("%\nThe drive Temperature is ") + temperature + QStringLiteral("°\n") + issues;
 }
 
-QString DriveCard::styleSheet()
-{
-    // A slim scroll bar leaves the long model names of the narrow window their room.
-    return QStringLiteral("#driveCell { border: 1px solid #5a5a5a; border-radius: 6px;"
-                          " background: rgba(255, 255, 255, 14); }"
-                          "#driveCell QScrollBar:vertical { width: 5px; background: transparent; }"
-                          "#driveCell QScrollBar::handle:vertical { background: #7a7a7a; border-radius: 2px; }"
-                          "#driveCell QScrollBar::add-line, #driveCell QScrollBar::sub-line { height: 0; }");
-}
-
 DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
     : QFrame(parent)
     , m_data(data)
@@ -87,7 +79,7 @@ DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
 
-    auto *left = new QFrame;
+    auto *left = new shell::RoundedCell;
     left->setObjectName(QStringLiteral("driveCell"));
     left->setToolTip(QStringLiteral("Logical Disk: ") + data.disk + QStringLiteral("\nSize: ") + data.size);
     auto *leftLayout = new QVBoxLayout(left);
@@ -96,6 +88,8 @@ DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A slim scroll bar leaves the long model names of the narrow window their room.
+    scroll->verticalScrollBar()->setStyle(shell::SlimScrollBarStyle::instance());
     scroll->viewport()->setAutoFillBackground(false);
     auto *names = new QWidget;
     names->setAutoFillBackground(false);
@@ -115,7 +109,7 @@ DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
     scroll->setWidget(names);
     leftLayout->addWidget(scroll);
 
-    auto *right = new QFrame;
+    auto *right = new shell::RoundedCell;
     right->setObjectName(QStringLiteral("driveCell"));
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(4, 4, 4, 4);

@@ -42,9 +42,6 @@ public:
     static constexpr int kHeight = 96;
 
     explicit DriveCard(const DriveCardData &data, QWidget *parent = nullptr);
-    // The cards' look, set once on the widget that holds them: parsing it per card costs
-    // more than building the card.
-    static QString styleSheet();
 
     const HealthLook &look() const { return m_look; }
     // What a click on the health line does: the issues dialog, for the drives that have one.

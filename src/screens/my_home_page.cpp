@@ -45,7 +45,6 @@ MyHomePage::MyHomePage(Api &api, shell::AppBarServices bar, HomePageServices ser
     scroll->viewport()->setAutoFillBackground(false);
     m_column = new QWidget;
     m_column->setAutoFillBackground(false);
-    m_column->setStyleSheet(DriveCard::styleSheet());
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(8);

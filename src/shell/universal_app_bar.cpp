@@ -30,7 +30,6 @@ public:
     {
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 4px; }"));
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(4, 0, 4, 0);
         layout->setSpacing(4);
@@ -69,6 +68,10 @@ public:
         setMinimumWidth(layout->sizeHint().width());
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
+
+protected:
+    // No frame and no panel: the logo and the name are the button.
+    void paintEvent(QPaintEvent *) override { }
 };
 
 } // namespace
