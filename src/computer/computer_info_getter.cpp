@@ -9,7 +9,6 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace {
@@ -114,8 +113,22 @@ QString ComputerInfoGetter::generateRandomString(int length)
 
 bool ComputerInfoGetter::isProductKeyForm(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^[A-Z0-9]{5}(-[A-Z0-9]{5}){4}$"));
-    return form.match(text).hasMatch();
+    // Five groups of five capitals or digits joined by "-". A key file that ends in one line
+    // feed still holds a key, and must be hashed like one.
+    QStringView key(text);
+    if (key.endsWith(u'\n'))
+        key.chop(1);
+    constexpr qsizetype kGroup = 5;
+    constexpr qsizetype kLength = 5 * kGroup + 4;
+    if (key.size() != kLength)
+        return false;
+    for (qsizetype i = 0; i < kLength; ++i) {
+        const char16_t c = key[i].unicode();
+        const bool separator = i % (kGroup + 1) == kGroup;
+        if (separator ? c != u'-' : !((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
 }
 
 QString ComputerInfoGetter::sha256Hex(const QString &text)

@@ -1,8 +1,8 @@
 #include "hardware_facts.h"
 
 #include <QLibrary>
-#include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cdata_array.h>
 #include <cstring>
 #include <vector>
@@ -45,6 +45,23 @@ std::span<const WindowsReleaseRow> windowsReleaseTable()
     return releaseRows;
 }
 
+namespace {
+
+// Digits and dots ("10.0.19045"), blanks around allowed.
+bool isVersionNumber(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    for (const QStringView part : trimmed.split(u'.')) {
+        if (part.isEmpty() || !std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void lookUpWindowsRelease(HardwareFacts &facts, bool osBuildPresent)
 {
     for (const WindowsReleaseRow &row : releaseRows) {
@@ -54,8 +71,7 @@ void lookUpWindowsRelease(HardwareFacts &facts, bool osBuildPresent)
             return;
         }
     }
-    static const QRegularExpression versionNumber(QStringLiteral("^\\s*[0-9]+(\\.[0-9]+)*\\s*$"));
-    if (osBuildPresent && !facts.osBuild.isEmpty() && !versionNumber.match(facts.osBuild).hasMatch()) {
+    if (osBuildPresent && !facts.osBuild.isEmpty() && !isVersionNumber(facts.osBuild)) {
         facts.windowsName = facts.osBuild;
         facts.windowsRelease = QString();
         return;

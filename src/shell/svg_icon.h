@@ -9,7 +9,7 @@
 namespace shell {
 
 // The icons are white SVGs under :/assets/icons/; each is drawn in the colour asked for, at
-// 1x, 2x and 3x, so it stays sharp at every display scale.
+// the size and display scale it is shown at, so it stays sharp at every scale.
 QIcon svgIcon(const QString &name, const QColor &color = Qt::white);
 
 // One rendering at `size` logical pixels for the given device pixel ratio.

@@ -51,6 +51,14 @@ TEST(WindowsReleaseTable, EveryRowAndTheCasesAroundIt)
         { "", "unknown", "unknown" },
         // A version text that is not a Windows version number names itself.
         { "Debian GNU/Linux 12 (bookworm)", "", "Debian GNU/Linux 12 (bookworm)" },
+        { "12", "unknown", "unknown" },
+        { "\t12.1\n", "unknown", "unknown" },
+        { "12.", "", "12." },
+        { ".12", "", ".12" },
+        { "12..1", "", "12..1" },
+        { "12.a", "", "12.a" },
+        { "\u0661\u0662", "", "\u0661\u0662" }, // Arabic-Indic digits are not version digits
+        { " ", "", " " },
     };
     for (const auto &c : cases) {
         const HardwareFacts facts = withBuild(c.osBuild);

@@ -238,3 +238,27 @@ TEST_F(MachineKey, DigupStoresTheKeyInTheProfile)
     EXPECT_FALSE(dataFolderHolds(productKey.mid(6, 11)));
     EXPECT_TRUE(records::Logger::messages().isEmpty()) << "digup logs nothing";
 }
+
+TEST(ProductKeyForm, FiveGroupsOfFiveCapitalsOrDigits)
+{
+    const struct {
+        const char *text;
+        bool isKey;
+    } cases[] = {
+        { "VK7JG-NPHTM-C97JM-9MPGT-3V66T", true },
+        { "00000-00000-00000-00000-00000", true },
+        { "VK7JG-NPHTM-C97JM-9MPGT-3V66T\n", true }, // a key file ending in a line feed
+        { "VK7JG-NPHTM-C97JM-9MPGT-3V66T\n\n", false },
+        { "VK7JG-NPHTM-C97JM-9MPGT-3V66T\r\n", false },
+        { " VK7JG-NPHTM-C97JM-9MPGT-3V66T", false },
+        { "vk7jg-nphtm-c97jm-9mpgt-3v66t", false },
+        { "VK7JG-NPHTM-C97JM-9MPGT-3V66", false },
+        { "VK7JG-NPHTM-C97JM-9MPGT-3V66TX", false },
+        { "VK7JGNNPHTM-C97JM-9MPGT-3V66T", false },
+        { "VK7JG-NPHTM-C97JM-9MPGT", false },
+        { "VK7JG-NPHTM-C97JM-9MPGT-3V6\u00c4T", false },
+        { "", false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ComputerInfoGetter::isProductKeyForm(QString::fromUtf8(c.text)), c.isKey) << c.text;
+}
