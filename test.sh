@@ -1,9 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the Release tree, then the
-# native drive libraries and their C interface again under ASan and UBSan.
+# Installs what is missing, builds, and runs every test: the Release tree, then the whole
+# tree again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh build
 (cd build && ctest --output-on-failure -j"$(nproc)")
-scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZOVREK_SANITIZE=ON -DZOVREK_NATIVE_ONLY=ON -DZOVREK_BUILD_BENCH=OFF
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$(nproc)")
+
+# NATIVE_ONLY is named so a tree once configured with it builds everything again.
+scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZOVREK_SANITIZE=ON -DZOVREK_NATIVE_ONLY=OFF \
+  -DZOVREK_BUILD_BENCH=OFF
+# fast_unwind_on_malloc=0: Debian's libraries have no frame pointers, so the fast unwinder
+# stops a leak's stack at the first library frame, and a suppression could then only name a
+# whole library. detect_odr_violation=1: the report module carries code the program also
+# holds and binds to the program's copy; GCC's ASan reports every such pair, so only pairs
+# of different sizes, real clashes, fail.
+export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:detect_odr_violation=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The native libraries' tests run with no suppression at all: every record the libraries
+# allocate must come back through their free entries.
+(cd build-sanitize && LSAN_OPTIONS= ctest --output-on-failure -j"$(nproc)" -L '^native$')
+# print_suppressions=0: the table of matched suppressions would otherwise end the standard
+# error of every program the end-to-end tests start and read.
+suppressions="$PWD/tests/sanitize/lsan.supp"
+(cd build-sanitize && LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
+  ctest --output-on-failure -j"$(nproc)" -LE '^native$')

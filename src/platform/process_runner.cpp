@@ -1,13 +1,43 @@
 #include "process_runner.h"
 
 #include <QCoro/QCoroProcess>
-#include <QCoro/QCoroSignal>
 #include <QProcess>
+#include <coroutine>
 
 namespace platform {
 namespace {
 ProcessRunner *g_testRunner = nullptr;
-}
+
+// Resumes once the process has left Starting. qCoro() on stateChanged passes the signal's
+// private tag on as a reference bound to null, undefined behaviour that UBSan stops on; this
+// slot takes the state alone.
+class LeftStarting {
+public:
+    explicit LeftStarting(QProcess &process)
+        : m_process(process)
+    {
+    }
+
+    bool await_ready() const noexcept { return m_process.state() != QProcess::Starting; }
+
+    void await_suspend(std::coroutine_handle<> coroutine)
+    {
+        m_connection = QObject::connect(
+            &m_process, &QProcess::stateChanged, &m_process,
+            [this, coroutine](QProcess::ProcessState) {
+                QObject::disconnect(m_connection);
+                coroutine.resume();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void await_resume() const noexcept { }
+
+private:
+    QProcess &m_process;
+    QMetaObject::Connection m_connection;
+};
+} // namespace
 
 ProcessRunner &processRunner()
 {
@@ -31,7 +61,7 @@ QCoro::Task<ProcessResult> QProcessRunner::run(QString program, QStringList argu
     // QCoro's own start() waits only for started(), so a missing program held it for its
     // full 30 s time-out: follow the state instead, which leaves Starting either way.
     while (process.state() == QProcess::Starting)
-        co_await qCoro(&process, &QProcess::stateChanged);
+        co_await LeftStarting(process);
     if (process.state() != QProcess::Running && process.error() == QProcess::FailedToStart)
         co_return result;
     result.started = true;
