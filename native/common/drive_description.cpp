@@ -6,10 +6,12 @@ namespace zovrek::native {
 
 namespace {
 
-// Readers split at every colon, so a colon inside a piece would shift the pieces after it.
+// Readers split at every colon, so a colon inside a piece would shift the pieces after it; the
+// C interface ends a text at its first zero byte (JSON allows "\u0000"), which would drop them.
 std::string piece(std::string text)
 {
-    std::replace(text.begin(), text.end(), ':', '_');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == ':' || c == '\0'; }, '_');
     return text;
 }
 

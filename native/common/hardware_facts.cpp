@@ -17,12 +17,13 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// A "|" would split a piece in two and a line break inside a serial would make two serials.
+// A "|" would split a piece in two and a line break inside a serial would make two serials. The
+// reader stops at the first zero byte of the buffer, so one inside a piece would drop the rest.
 std::string pieceText(std::string_view text, bool lineBreaksAllowed = false)
 {
     std::string piece(text);
     for (char &c : piece) {
-        if (c == '|' || (!lineBreaksAllowed && (c == '\n' || c == '\r')))
+        if (c == '|' || c == '\0' || (!lineBreaksAllowed && (c == '\n' || c == '\r')))
             c = ' ';
     }
     return piece;

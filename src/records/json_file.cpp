@@ -21,13 +21,35 @@ std::optional<std::string> readUtf8File(const QString &path)
     return bytes.toStdString();
 }
 
+namespace {
+
+// The records are three levels deep. The JSON library reads iteratively but copies and writes
+// recursively, with an indent per level: a file nested a few thousand levels deep would grow
+// quadratically on its next write, and deeper still overflow the stack. 64 as in .NET's readers.
+constexpr int maxNesting = 64;
+
+} // namespace
+
 Json parseJson(const std::string &text)
 {
+    bool tooDeep = false;
+    // A container below the limit is discarded unbuilt; the parse goes on only to find the text's end.
+    const Json::parser_callback_t refuseDeep = [&tooDeep](int depth, Json::parse_event_t event, Json &) {
+        if (depth < maxNesting
+            || (event != Json::parse_event_t::object_start && event != Json::parse_event_t::array_start))
+            return true;
+        tooDeep = true;
+        return false;
+    };
+    Json value;
     try {
-        return Json::parse(text);
+        value = Json::parse(text, refuseDeep);
     } catch (const Json::exception &error) {
         throw RecordsError(error.what());
     }
+    if (tooDeep)
+        throw RecordsError("the JSON text is nested deeper than " + std::to_string(maxNesting) + " levels");
+    return value;
 }
 
 QByteArray jsonText(const Json &value)

@@ -24,7 +24,8 @@ public:
 // UTF-8 (readers that treat a failed read as the empty text use value_or).
 std::optional<std::string> readUtf8File(const QString &path);
 
-// Throws RecordsError, carrying the parser's own message, for empty or malformed text.
+// Throws RecordsError, carrying the parser's own message, for empty or malformed text, and
+// for text nested deeper than 64 levels (records are three deep).
 Json parseJson(const std::string &text);
 
 // Two blanks of indent per level, non-ASCII written as it is, no line break after the

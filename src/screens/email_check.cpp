@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QStringList>
+#include <algorithm>
 
 namespace screens {
 
@@ -105,7 +106,13 @@ bool isAddressLiteral(QStringView domain)
     const QStringView inner = domain.mid(1, domain.size() - 2);
     if (inner.startsWith(QLatin1String("IPv6:"), Qt::CaseInsensitive)) {
         const QStringView address = inner.mid(5);
-        if (address.isEmpty() || address.contains(u'%'))
+        // QHostAddress forgives blanks and line breaks in the text and takes a "%" zone: the
+        // literal itself holds only hexadecimal digits, colons and an IPv4 tail's dots.
+        const auto isLiteralChar = [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u':'
+                || c == u'.';
+        };
+        if (address.isEmpty() || !std::all_of(address.begin(), address.end(), isLiteralChar))
             return false;
         QHostAddress parsed;
         return parsed.setAddress(address.toString()) && parsed.protocol() == QAbstractSocket::IPv6Protocol;

@@ -13,6 +13,8 @@
 #include <QCoro/QCoroTask>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +28,17 @@ QByteArray fixture(const char *name)
 QString reportText(const QByteArray &bytes)
 {
     return batteryReportText(platform::BatteryReport { true, bytes });
+}
+
+// Caps the address space at what the process holds now plus `bytes`.
+void limitAddressSpaceGrowth(rlim_t bytes)
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    ASSERT_TRUE(statm.open(QIODevice::ReadOnly));
+    const rlim_t pages = statm.readAll().split(' ').value(0).toULongLong();
+    ASSERT_GT(pages, 0u);
+    const rlimit limit { pages * rlim_t(sysconf(_SC_PAGESIZE)) + bytes, RLIM_INFINITY };
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
 }
 
 // Points the Linux battery source at a fake power-supply folder for one test.
@@ -75,6 +88,25 @@ TEST(BatteryReport, HandMadePowercfgReport)
 
     EXPECT_EQ(extractBattery(reportText(fixture("handmade-powercfg-report-no-battery.html"))).kind,
         BatteryReading::Kind::NoBattery);
+}
+
+// Every unclosed element is a parse error, and gumbo keeps a copy of the open-element stack
+// with each error it records: 64 KB of "<div>" took over a gigabyte. The text must come
+// out within 256 MB of address space more than the process already holds.
+TEST(BatteryReport, UnclosedElementsReadInBoundedMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any bound";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString html = QStringLiteral("<div>").repeated(13000) + QStringLiteral("DESIGN CAPACITY 5 mWh");
+    EXPECT_EXIT(
+        {
+            limitAddressSpaceGrowth(256 << 20);
+            std::exit(htmlTextContent(html) == QStringLiteral("DESIGN CAPACITY 5 mWh") ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(BatteryReport, ReportTextOfEachSource)

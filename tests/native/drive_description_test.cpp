@@ -29,7 +29,7 @@ constexpr const char *lsblkText = R"({"blockdevices": [
 struct DescriptionCase {
     const char *name;
     size_t index;
-    const char *model;
+    std::string model;
     const char *serial;
     const char *devicePath;
     uint64_t sizeBytes;
@@ -76,7 +76,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, NativeDriveDescriptionTest,
             "0:M:0 GB:/data:[5/10 GB]" },
         // A serial of null in lsblk must not match a drive that has no serial either.
         DescriptionCase { "emptySerialFallsBackToPath", 0, "M", "", "/dev/sda", 1000000000, lsblkText,
-            "0:M:1 GB:/boot/efi / /snapshots:[100/465 GB]" }),
+            "0:M:1 GB:/boot/efi / /snapshots:[100/465 GB]" },
+        // JSON's "\u0000" reads as a zero byte, where the C interface would end the description.
+        DescriptionCase { "zeroBytes", 0, std::string("Samsung\0SSD", 11), "Z", "/dev/sdq", 500107862016,
+            R"({"blockdevices": [{"name": "sdq", "serial": "Z", "mountpoints": ["/mnt/a\u0000b"],
+               "fsavail": 5000000000, "fssize": 10000000000}]})",
+            "0:Samsung_SSD:500 GB:/mnt/a_b:[5/10 GB]" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(NativeLsblkVolumes, PieceCountMarksMountedOrNot)

@@ -45,6 +45,18 @@ TEST(NativeHardwareFacts, TextHasSixPiecesAndKeepsThemApart)
     EXPECT_EQ(hardwareText(facts), "S123\nS4 56|17179869184|2400 MHz|host|Debian GNU/Linux 12 (bookworm)|Unknown");
 }
 
+// A zero byte ("\u0000" in smartctl's JSON) would end the text where GetDriveInfo's reader stops.
+TEST(NativeHardwareFacts, ZeroBytesDoNotEndTheText)
+{
+    HardwareFacts facts;
+    facts.serialNumbers = { std::string("S1\0S2", 5), "S3" };
+    facts.memoryBytes = 8;
+    facts.hostName = std::string("ho\0st", 5);
+    const std::string text = hardwareText(facts);
+    EXPECT_EQ(text, "S1 S2\nS3|8|Unknown|ho st|Unknown|Unknown");
+    EXPECT_EQ(std::strlen(text.c_str()), text.size());
+}
+
 struct BufferCase {
     const char *name;
     std::string text;

@@ -143,6 +143,9 @@ TEST_F(DataLog, DamagedFilesFailAndKeepTheEntries)
         { "invalid UTF-8", "{\"driveNumber0\": {\"driveName\": \"\xff\"}}" },
         { "entry not an object", "{\"driveNumber0\": \"text\"}" },
         { "entry an array", "{\"driveNumber0\": [100.0]}" },
+        // 65 levels: each level would add an indent to every line below it at the next write.
+        { "nested deeper than 64 levels",
+            "{\"driveNumber0\": {\"x\": " + QByteArray(63, '[') + QByteArray(63, ']') + "}}" },
     };
     for (const auto &[name, content] : cases) {
         writeBytes(dataLog(), content);

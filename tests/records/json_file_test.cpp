@@ -42,6 +42,37 @@ TEST(JsonText, RefusesInvalidUtf8)
     EXPECT_THROW(records::jsonText(Json { { "m", std::string("bad\xff") } }), records::RecordsError);
 }
 
+// The writer recurses and indents once per level: a file nested thousands deep would overflow
+// the stack or grow quadratically when written back, so the reader stops at 64 levels.
+TEST(ParseJson, RefusesNestingDeeperThanSixtyFourLevels)
+{
+    const auto arrays = [](int levels) { return std::string(size_t(levels), '[') + std::string(size_t(levels), ']'); };
+    const auto objects = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += "{\"a\":";
+        return text + "1" + std::string(size_t(levels), '}');
+    };
+    const struct {
+        std::string text;
+        int levels;
+        bool refused;
+    } cases[] = {
+        { arrays(1), 1, false },
+        { arrays(64), 64, false },
+        { objects(64), 64, false },
+        { arrays(65), 65, true },
+        { objects(65), 65, true },
+        { arrays(100000), 100000, true },
+    };
+    for (const auto &c : cases) {
+        if (c.refused)
+            EXPECT_THROW(records::parseJson(c.text), records::RecordsError) << c.levels;
+        else
+            EXPECT_EQ(records::parseJson(c.text), Json::parse(c.text)) << c.levels;
+    }
+}
+
 TEST(DefaultProfile, HoldsTwentyFiveMembersWithBuildVersionOnceAtPlaceSixteen)
 {
     const Json profile = records::defaultProfile();

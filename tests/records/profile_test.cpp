@@ -126,6 +126,8 @@ TEST_F(Profile, RefreshReplacesADamagedProfileByTheDefault)
         { "array", "[{\"data\": {\"user_email\": \"kept@example.com\"}}]" },
         { "invalid UTF-8", "{\"success\": true, \"data\": {\"user_email\": \"a\xff\"}}" },
         { "a string", "\"data\"" },
+        { "nested deeper than 64 levels",
+            "{\"success\":true,\"data\":{\"x\":" + QByteArray(63, '[') + QByteArray(63, ']') + "}}" },
     };
     for (const auto &[name, content] : damaged) {
         writeBytes(profile(), content);

@@ -40,6 +40,11 @@ TEST(EmailCheck, Table)
         { "jane@[IPv6:2001:db8::1]", true },
         { "jane@[IPv6:2001:db8::zz]", false },
         { "jane@[2001:db8::1]", false },
+        // QHostAddress would take these: it drops blanks and line breaks and reads a zone.
+        { "jane@[IPv6: 2001:db8::1]", false },
+        { "jane@[IPv6:\r::1]", false },
+        { "jane@[IPv6:fe80::1%eth0]", false },
+        { "jane@[IPv6:::ffff:192.168.1.20]", true },
         { QStringLiteral("jürgen@bücher.de"), true },
         { QStringLiteral("иван@пример.рф"), true },
         { QStringLiteral("用户@例子.中国"), true },
