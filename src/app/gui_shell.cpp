@@ -14,7 +14,6 @@
 #include <QCoro/QCoroTimer>
 #include <QEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -81,7 +80,7 @@ void GuiShell::showSignedIn()
 
 QCoro::Task<void> GuiShell::pageDrawn()
 {
-    QPointer<QWidget> page = m_window.pages().top();
+    QWidget *page = m_window.pages().top();
     if (page && m_window.isVisible()) {
         PaintWatcher watcher(page);
         co_await qCoro(&watcher, &PaintWatcher::painted, kLongestWaitForPaint);

@@ -8,7 +8,7 @@
 ReportModule &ReportModule::load()
 {
     static ReportModule module = [] {
-        const QString file = QStringLiteral("libzovrek_report_module.so");
+        const QString file = QStringLiteral("zovrek_report_module");
         ReportModule loaded;
         loaded.m_writeReport = reinterpret_cast<WriteReport>(platform::programModuleEntry(file, "zovrekWriteReport"));
         loaded.m_reportPage = reinterpret_cast<ReportPage>(platform::programModuleEntry(file, "zovrekReportPage"));

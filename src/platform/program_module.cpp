@@ -7,10 +7,11 @@
 
 namespace platform {
 
-QFunctionPointer programModuleEntry(const QString &fileName, const char *entry)
+QFunctionPointer programModuleEntry(const QString &name, const char *entry)
 {
-    // QLibrary keeps a loaded library until the process ends; a second load only counts up.
-    QLibrary library(programFolder() + QLatin1Char('/') + fileName);
+    // QLibrary adds the platform's prefix and suffix to a name without one, and keeps a loaded
+    // library until the process ends; a second load only counts up.
+    QLibrary library(programFolder() + QLatin1Char('/') + name);
     if (!library.load())
         throw std::runtime_error(library.errorString().toStdString());
     const QFunctionPointer found = library.resolve(entry);

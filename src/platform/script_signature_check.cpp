@@ -15,7 +15,7 @@ ScriptSignature checkScriptSignature(
     using Verify = void (*)(const QString *, const QString *, const QString *, ScriptSignature *);
     try {
         const auto verify = reinterpret_cast<Verify>(
-            programModuleEntry(QStringLiteral("libzovrek_signature_module.so"), "zovrekVerifyScriptSignature"));
+            programModuleEntry(QStringLiteral("zovrek_signature_module"), "zovrekVerifyScriptSignature"));
         ScriptSignature verdict;
         verify(&scriptPath, &caBundlePath, &expectedSigner, &verdict);
         return verdict;
