@@ -3,7 +3,7 @@
 // which prepares a registered data folder, the capture drives and unreachable hosts.
 #include "app/gui_shell.h"
 #include "app/program_start.h"
-#include "screens/my_home_page.h"
+#include "screens/home_page.h"
 #include "shell/dark_theme.h"
 
 #include <QApplication>

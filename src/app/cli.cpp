@@ -1,7 +1,7 @@
 #include "cli.h"
 
-#include "app/api.h"
-#include "app/startup.h"
+#include "state/api.h"
+#include "state/startup.h"
 #include "drives/drive_data.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_library.h"

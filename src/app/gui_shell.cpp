@@ -1,13 +1,13 @@
 #include "gui_shell.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "app/report_module.h"
-#include "app/startup.h"
+#include "state/startup.h"
 #include "computer/battery_panel_data.h"
 #include "drives/drive_library.h"
 #include "screens/hardware_info_screen.h"
-#include "screens/my_home_page.h"
-#include "screens/my_sign_in_page.h"
+#include "screens/home_page.h"
+#include "screens/sign_in_page.h"
 #include "shell/message_dialog.h"
 
 #include <QCoro/QCoroSignal>

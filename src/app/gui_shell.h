@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/my_app.h"
+#include "app/signed_in_app.h"
 #include "shell/main_window.h"
 #include "shell/system_tray.h"
-#include "shell/universal_app_bar.h"
+#include "shell/app_bar.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #include "report_command.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_library.h"
 #include "drives/drive_summary.h"

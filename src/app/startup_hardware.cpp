@@ -1,5 +1,5 @@
-#include "app/api.h"
-#include "app/startup.h"
+#include "state/api.h"
+#include "state/startup.h"
 #include "computer/battery_record.h"
 #include "computer/hardware_facts.h"
 #include "drives/drive_library.h"

@@ -1,6 +1,6 @@
 #include "drive_library.h"
 
-#include "app/api.h"
+#include "state/api.h"
 
 #include <array>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "data_log.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "data_folder.h"
 #include "data_logger.h"
 

@@ -1,6 +1,6 @@
 #include "startup_drive_pass.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "data_logger.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_summary.h"

@@ -1,6 +1,6 @@
 #include "hardware_info_screen.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "cell_text.h"
 #include "drives/drive_library.h"
 #include "screens_logging.h"

@@ -2,7 +2,7 @@
 
 #include "computer/hardware_facts.h"
 #include "drives/drive_data.h"
-#include "shell/universal_app_bar.h"
+#include "shell/app_bar.h"
 
 #include <QList>
 #include <QString>

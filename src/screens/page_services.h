@@ -1,6 +1,6 @@
 #pragma once
 
-#include "my_app2.h"
+#include "report_page.h"
 #include "reports/computer_report.h"
 
 struct Api;

@@ -1,7 +1,7 @@
-#include "app/api.h"
+#include "state/api.h"
 #include "app/gui_shell.h"
 #include "app/report_module.h"
-#include "shell/universal_app_bar.h"
+#include "shell/app_bar.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

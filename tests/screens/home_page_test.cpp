@@ -1,9 +1,9 @@
-#include "app/api.h"
+#include "state/api.h"
 #include "drives/drive_library.h"
 #include "drives/drive_summary.h"
 #include "fake_window.h"
 #include "qt_test_app.h"
-#include "screens/my_home_page.h"
+#include "screens/home_page.h"
 
 #include <QDir>
 #include <QLabel>

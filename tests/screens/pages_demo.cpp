@@ -2,11 +2,11 @@
 // the bar, over the drives that ZOVREK_SMART_CAPTURE names, to look at under Xvfb. Not run
 // by CTest.
 //   zovrek_pages_demo [home|hardware|tables|report [smart]]
-#include "app/api.h"
+#include "state/api.h"
 #include "drives/drive_library.h"
 #include "screens/hardware_info_screen.h"
-#include "screens/my_app2.h"
-#include "screens/my_home_page.h"
+#include "screens/report_page.h"
+#include "screens/home_page.h"
 #include "screens/hardware_info_screen.h"
 #include "screens/page_services.h"
 #include "shell/dark_theme.h"

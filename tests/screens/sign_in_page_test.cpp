@@ -1,8 +1,8 @@
-#include "app/api.h"
+#include "state/api.h"
 #include "fake_window.h"
 #include "qt_test_app.h"
 #include "records/json_file.h"
-#include "screens/my_sign_in_page.h"
+#include "screens/sign_in_page.h"
 #include "shell/message_dialog.h"
 
 #include <QFile>

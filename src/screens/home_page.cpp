@@ -1,6 +1,6 @@
-#include "my_home_page.h"
+#include "home_page.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_summary.h"
 #include "screens_logging.h"

@@ -1,4 +1,4 @@
-#include "my_app2.h"
+#include "report_page.h"
 
 #include "reports/page_format.h"
 

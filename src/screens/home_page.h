@@ -3,7 +3,7 @@
 #include "battery_panel.h"
 #include "drive_card.h"
 #include "drives/drive_data.h"
-#include "shell/universal_app_bar.h"
+#include "shell/app_bar.h"
 #include "shell/window_effect.h"
 
 #include <QList>

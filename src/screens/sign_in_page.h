@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/universal_app_bar.h"
+#include "shell/app_bar.h"
 #include "shell/window_effect.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "drives/drive_data.h"
 #include "reports/page_format.h"
-#include "shell/universal_app_bar.h"
+#include "shell/app_bar.h"
 
 #include <QByteArray>
 #include <QList>

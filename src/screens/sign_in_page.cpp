@@ -1,6 +1,6 @@
-#include "my_sign_in_page.h"
+#include "sign_in_page.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "email_check.h"
 #include "records/profile.h"
 #include "screens_logging.h"

@@ -1,6 +1,6 @@
-#include "my_app.h"
+#include "signed_in_app.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "records/logger.h"
 
 #include <QCoro/QCoroTimer>
