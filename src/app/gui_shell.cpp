@@ -64,6 +64,12 @@ GuiShell::GuiShell(platform::SingleInstance *instance)
     QObject::connect(m_instance, &platform::SingleInstance::showRequested, &m_window, [this] { bringForward(); });
 }
 
+GuiShell::~GuiShell()
+{
+    if (MyApp::instance().shell() == this)
+        MyApp::instance().setShell(nullptr);
+}
+
 void GuiShell::setTrayAvailableForTesting(std::optional<bool> available)
 {
     g_trayAvailableForTesting = available;

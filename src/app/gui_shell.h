@@ -20,6 +20,8 @@ public:
     // With `instance`, the shell holds the user's instance name and a later start brings
     // its window forward.
     explicit GuiShell(platform::SingleInstance *instance = nullptr);
+    // The root forgets a shell that goes, so no later tick draws into it.
+    ~GuiShell() override;
 
     void setUpWindow() override;
     void initSystemTray() override;
