@@ -5,6 +5,7 @@
 #include "state/startup.h"
 #include "computer/battery_panel_data.h"
 #include "drives/drive_library.h"
+#include "platform/single_instance.h"
 #include "screens/hardware_info_screen.h"
 #include "screens/home_page.h"
 #include "screens/sign_in_page.h"
@@ -14,10 +15,21 @@
 #include <QCoro/QCoroTimer>
 #include <QEvent>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcApp, "zovrek.app")
+
+std::optional<bool> g_trayAvailableForTesting;
+
+bool trayAvailable()
+{
+    return g_trayAvailableForTesting ? *g_trayAvailableForTesting : QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 // Tells when a widget has painted; the window's backing store is flushed in the same turn.
 class PaintWatcher : public QObject {
@@ -42,9 +54,25 @@ constexpr std::chrono::milliseconds kLongestWaitForPaint { 1000 };
 
 } // namespace
 
-GuiShell::GuiShell()
+GuiShell::GuiShell(platform::SingleInstance *instance)
     : m_tray(m_window)
+    , m_instance(instance)
 {
+    if (!m_instance)
+        return;
+    m_instance->listen();
+    QObject::connect(m_instance, &platform::SingleInstance::showRequested, &m_window, [this] { bringForward(); });
+}
+
+GuiShell::~GuiShell()
+{
+    if (MyApp::instance().shell() == this)
+        MyApp::instance().setShell(nullptr);
+}
+
+void GuiShell::setTrayAvailableForTesting(std::optional<bool> available)
+{
+    g_trayAvailableForTesting = available;
 }
 
 void GuiShell::setUpWindow()
@@ -59,8 +87,42 @@ void GuiShell::showWindowOnce()
 {
     if (m_windowShown)
         return;
+    m_window.setTrayAvailable(trayAvailable());
     m_window.showAtCorner();
     m_windowShown = true;
+}
+
+void GuiShell::bringForward()
+{
+    // Before the start has shown the window it is about to appear anyway; while an elevated
+    // copy runs, that copy holds the name and is the one brought forward.
+    if (!m_windowShown || m_steppedAside)
+        return;
+    qCInfo(lcApp) << "a later start brought the window forward";
+    m_window.showWindow();
+}
+
+void GuiShell::stepAsideForElevatedInstance()
+{
+    m_steppedAside = true;
+    m_window.hide();
+    if (QSystemTrayIcon *icon = m_tray.icon())
+        icon->hide();
+    if (m_instance)
+        m_instance->release();
+}
+
+void GuiShell::returnAfterElevatedInstance()
+{
+    if (!m_steppedAside)
+        return;
+    m_steppedAside = false;
+    if (m_instance)
+        m_instance->listen();
+    if (QSystemTrayIcon *icon = m_tray.icon())
+        icon->show();
+    if (m_windowShown)
+        m_window.showWindow();
 }
 
 void GuiShell::initSystemTray()

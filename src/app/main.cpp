@@ -1,6 +1,7 @@
 #include "app/cli.h"
 #include "app/gui_shell.h"
 #include "app/program_start.h"
+#include "platform/single_instance.h"
 #include "shell/dark_theme.h"
 
 #include <QApplication>
@@ -21,7 +22,12 @@ int runApplication(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     shell::applyDarkTheme(app);
 
-    GuiShell shell;
+    // One window program per user session: a later start shows the running one's window.
+    // Commands never get here, so they run beside it.
+    platform::SingleInstance instance;
+    if (instance.askRunningInstanceToShow())
+        return 0;
+    GuiShell shell(&instance);
     auto start = [&shell]() -> QCoro::Task<void> {
         try {
             co_await runProgramStart(shell);

@@ -23,7 +23,7 @@ void MyApp::build()
     if (!m_timer) {
         m_timer = new QTimer;
         m_timer->setInterval(m_period);
-        QObject::connect(m_timer, &QTimer::timeout, [this] { dataLogTick(); });
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { dataLogTick(); });
         m_timer->start();
     }
     if (m_shell)

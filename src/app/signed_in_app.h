@@ -20,6 +20,11 @@ public:
     // Resumes once what was last shown is on the screen, so work that holds the thread
     // comes after the user sees the page. Without a window: one turn of the event loop.
     virtual QCoro::Task<void> pageDrawn();
+    // While an elevated copy of the program runs in this one's place (Linux waits for it to
+    // end), this one shows no window and no tray icon, and a later start reaches the copy.
+    virtual void stepAsideForElevatedInstance() { }
+    // The elevated copy did not run: this one is shown again.
+    virtual void returnAfterElevatedInstance() { }
 };
 
 // The root of the signed-in application: one process-wide instance.

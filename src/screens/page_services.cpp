@@ -75,7 +75,9 @@ QCoro::Task<bool> printWithDialog(QWidget *parent, QByteArray pdf)
     printer.setPageLayout(QPageLayout(
         QPageSize(upright, QPageSize::Point), landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
 
-    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent);
+    // Owned by the window, not the page: a page replaced meanwhile (the data-log tick) would
+    // take the dialog with it, and this coroutine would wait for its answer for ever.
+    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent ? parent->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);

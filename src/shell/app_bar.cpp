@@ -188,7 +188,8 @@ void UniversalAppBar::refresh()
 
 void UniversalAppBar::contact()
 {
-    SnackBar::show(window(), kContactMessage, kContactAction, [this] { contactOptions(); });
+    SnackBar::show(
+        window(), kContactMessage, kContactAction, [this] { contactOptions(); }, this);
 }
 
 void UniversalAppBar::contactOptions()

@@ -1,14 +1,30 @@
-#include "state/api.h"
 #include "app/gui_shell.h"
 #include "app/report_module.h"
+#include "app/signed_in_app.h"
+#include "platform/single_instance.h"
 #include "shell/app_bar.h"
+#include "shell/snack_bar.h"
+#include "state/api.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QWidget>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,3 +84,265 @@ TEST(GuiShellTest, TheReportPageComesFromTheReportModule)
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->inherits("screens::MyApp2"));
 }
+
+namespace {
+
+// The signed-in application in the real shell, its data folder in a temporary folder and
+// the fixture drives; every button is pressed on the page the window shows.
+class ShellNavigationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        qputenv("PROGRAMDATA", m_data.path().toUtf8());
+        qputenv("ZOVREK_SMART_CAPTURE", ZOVREK_FIXTURES "/smartctl");
+        Api::instance() = Api();
+        MyApp::instance().resetForTesting();
+        m_shell = std::make_unique<GuiShell>();
+        MyApp::instance().setShell(m_shell.get());
+        m_shell->setUpWindow();
+    }
+    void TearDown() override
+    {
+        MyApp::instance().resetForTesting();
+        m_shell.reset();
+        flushDeletes();
+        Api::instance() = Api();
+        qunsetenv("PROGRAMDATA");
+        qunsetenv("ZOVREK_SMART_CAPTURE");
+    }
+
+    QWidget *top() { return m_shell->window().pages().top(); }
+    int pageCount() { return m_shell->window().pages().count(); }
+    void press(const char *name)
+    {
+        auto *button = top()->findChild<QToolButton *>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name << " on " << top()->objectName().toStdString();
+        button->click();
+    }
+    shell::SnackBar *snackBar() { return m_shell->window().findChild<shell::SnackBar *>(); }
+    // Pages closed by the stack go at the next turn of the event loop, and what closes with
+    // them at the turn after.
+    static void flushDeletes()
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
+    {
+        QDeadlineTimer deadline(limit);
+        while (!done() && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return done();
+    }
+
+    QTemporaryDir m_data;
+    std::unique_ptr<GuiShell> m_shell;
+};
+
+TEST_F(ShellNavigationTest, ContactOptionsOpensTheSignInPageAndBackReturns)
+{
+    MyApp::instance().build();
+    QWidget *home = top();
+    ASSERT_EQ(home->objectName(), QStringLiteral("myHomePage"));
+    press("contactButton");
+    shell::SnackBar *offer = snackBar();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_TRUE(offer->isVisible());
+    offer->pressAction();
+    EXPECT_EQ(top()->objectName(), QStringLiteral("mySignInPage"));
+    EXPECT_TRUE(Api::instance().contactOptionsMode);
+    EXPECT_EQ(pageCount(), 2);
+
+    press("backButton");
+    flushDeletes();
+    EXPECT_EQ(top(), home);
+    EXPECT_EQ(pageCount(), 1);
+    EXPECT_FALSE(Api::instance().contactOptionsMode);
+}
+
+TEST_F(ShellNavigationTest, ContactOfferClosesWithThePageThatMadeIt)
+{
+    MyApp::instance().build();
+    QPointer<QWidget> home = top();
+    press("contactButton");
+    QPointer<shell::SnackBar> offer = snackBar();
+    ASSERT_FALSE(offer.isNull());
+
+    // Refresh draws a new main page; the offer's action acted on the old page's bar.
+    press("refreshButton");
+    flushDeletes();
+    EXPECT_TRUE(home.isNull());
+    ASSERT_NE(top(), nullptr);
+    EXPECT_EQ(top()->objectName(), QStringLiteral("myHomePage"));
+    ASSERT_TRUE(offer.isNull()) << "the offer outlived the page whose bar it acts on";
+    EXPECT_EQ(pageCount(), 1);
+    EXPECT_FALSE(Api::instance().contactOptionsMode);
+
+    // The new page's bar makes its own offer, which works.
+    press("contactButton");
+    ASSERT_NE(snackBar(), nullptr);
+    snackBar()->pressAction();
+    EXPECT_EQ(top()->objectName(), QStringLiteral("mySignInPage"));
+}
+
+TEST_F(ShellNavigationTest, HardwarePageOpensMaximisedAndHomeRestores)
+{
+    MyApp::instance().build();
+    QWidget *home = top();
+    press("hardwareInfoButton");
+    EXPECT_EQ(top()->objectName(), QStringLiteral("hardwareInfoScreen"));
+    EXPECT_TRUE(m_shell->window().isMaximized());
+    press("homeButton");
+    flushDeletes();
+    EXPECT_EQ(top(), home);
+    EXPECT_EQ(pageCount(), 1);
+    EXPECT_FALSE(m_shell->window().isMaximized());
+}
+
+TEST_F(ShellNavigationTest, DataLogTickReplacesTheHardwareOrReportPageWithAFreshMainPage)
+{
+    for (const bool report : { false, true }) {
+        SCOPED_TRACE(report ? "report page" : "hardware page");
+        MyApp::instance().resetForTesting();
+        MyApp::instance().setShell(m_shell.get());
+        MyApp::instance().setDataLogPeriodForTesting(std::chrono::milliseconds(300));
+        MyApp::instance().build();
+        QPointer<QWidget> home = top();
+        press("hardwareInfoButton");
+        if (report) {
+            press("pdfButton");
+            ASSERT_TRUE(top()->inherits("screens::MyApp2")) << top()->metaObject()->className();
+        }
+        QPointer<QWidget> opened = top();
+        ASSERT_NE(opened.data(), home.data());
+
+        ASSERT_TRUE(spinUntil([&] { return home.isNull() && opened.isNull(); }, std::chrono::seconds(20)));
+        ASSERT_NE(top(), nullptr);
+        EXPECT_EQ(top()->objectName(), QStringLiteral("myHomePage"));
+        EXPECT_EQ(pageCount(), 1);
+        EXPECT_FALSE(m_shell->window().isMaximized());
+        // The fresh page works like the first one.
+        press("hardwareInfoButton");
+        EXPECT_EQ(top()->objectName(), QStringLiteral("hardwareInfoScreen"));
+        press("homeButton");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The window program's own shell with the user's instance name on a socket of the test's.
+class ShellInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        ASSERT_TRUE(m_runtime.isValid());
+    }
+    void TearDown() override { GuiShell::setTrayAvailableForTesting(std::nullopt); }
+
+    QString socketName() const { return m_runtime.filePath(QStringLiteral("zovrek-window")); }
+    // What a second start of the program does before anything else.
+    bool secondStart() const { return platform::SingleInstance(socketName()).askRunningInstanceToShow(); }
+    static bool spinUntil(const std::function<bool()> &done)
+    {
+        QDeadlineTimer deadline(std::chrono::seconds(10));
+        while (!done() && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return done();
+    }
+
+    QTemporaryDir m_runtime;
+};
+
+TEST_F(ShellInstanceTest, WithoutATrayHideMinimisesAndASecondStartBringsTheWindowBack)
+{
+    GuiShell::setTrayAvailableForTesting(false);
+    EXPECT_FALSE(secondStart()) << "nothing runs yet";
+    platform::SingleInstance instance(socketName());
+    GuiShell shell(&instance);
+    ASSERT_TRUE(instance.isListening());
+    shell.setUpWindow();
+    shell.initSystemTray();
+    shell.showSignIn();
+    shell::MainWindow &window = shell.window();
+    auto *hide = window.pages().top()->findChild<QToolButton *>(QStringLiteral("hideButton"));
+    ASSERT_NE(hide, nullptr);
+    hide->click();
+    EXPECT_TRUE(window.isVisible()) << "hidden without a tray, the window could never be reached again";
+    EXPECT_TRUE(window.isMinimized());
+
+    EXPECT_TRUE(secondStart());
+    EXPECT_TRUE(spinUntil([&] { return !window.isMinimized(); }));
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(ShellInstanceTest, WithATrayHideHidesAndASecondStartShowsTheWindow)
+{
+    GuiShell::setTrayAvailableForTesting(true);
+    platform::SingleInstance instance(socketName());
+    GuiShell shell(&instance);
+    shell.setUpWindow();
+    shell.initSystemTray();
+    shell.showSignIn();
+    shell::MainWindow &window = shell.window();
+    EXPECT_EQ(window.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    window.pages().top()->findChild<QToolButton *>(QStringLiteral("hideButton"))->click();
+    EXPECT_FALSE(window.isVisible());
+
+    EXPECT_TRUE(secondStart());
+    EXPECT_TRUE(spinUntil([&] { return window.isVisible(); }));
+}
+
+TEST_F(ShellInstanceTest, WhileTheElevatedCopyRunsNothingOfThisOneShows)
+{
+    GuiShell::setTrayAvailableForTesting(true);
+    platform::SingleInstance instance(socketName());
+    GuiShell shell(&instance);
+    shell.setUpWindow();
+    shell.initSystemTray();
+    ASSERT_NE(shell.tray().icon(), nullptr);
+    ASSERT_TRUE(shell.tray().icon()->isVisible());
+
+    shell.stepAsideForElevatedInstance();
+    EXPECT_FALSE(shell.window().isVisible());
+    EXPECT_FALSE(shell.tray().icon()->isVisible());
+    EXPECT_FALSE(instance.isListening()) << "the elevated copy must not find this one and end";
+    EXPECT_FALSE(secondStart());
+
+    // The elevated copy did not run: this one comes back, name included.
+    shell.returnAfterElevatedInstance();
+    EXPECT_TRUE(shell.window().isVisible());
+    EXPECT_TRUE(shell.tray().icon()->isVisible());
+    EXPECT_TRUE(secondStart());
+}
+
+TEST_F(ShellInstanceTest, AnInstanceThatEndedWithoutClosingLeavesNoHold)
+{
+    // A socket file with nobody behind it, as a killed instance leaves.
+    const QByteArray path = QFile::encodeName(socketName());
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(descriptor, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(static_cast<size_t>(path.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    ASSERT_EQ(::bind(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ::close(descriptor);
+    ASSERT_TRUE(QFile::exists(socketName()));
+
+    platform::SingleInstance instance(socketName());
+    EXPECT_FALSE(instance.askRunningInstanceToShow());
+    EXPECT_TRUE(instance.listen());
+    EXPECT_TRUE(secondStart());
+}
+
+} // namespace

@@ -42,6 +42,8 @@ public:
     void initSystemTray() override { events.append(QStringLiteral("tray")); }
     void showSignedIn() override { events.append(QStringLiteral("signed-in")); }
     void showSignIn() override { events.append(QStringLiteral("sign-in")); }
+    void stepAsideForElevatedInstance() override { events.append(QStringLiteral("step-aside")); }
+    void returnAfterElevatedInstance() override { events.append(QStringLiteral("return")); }
     QCoro::Task<void> pageDrawn() override
     {
         events.append(QStringLiteral("drawn"));
@@ -360,6 +362,41 @@ TEST_F(StartupTest, RelaunchWithAdministratorRights)
             EXPECT_TRUE(QFile::exists(inData(QStringLiteral("log.txt"))));
             EXPECT_FALSE(MyApp::instance().signedIn) << "the profile test is skipped";
         }
+    }
+}
+
+TEST_F(StartupTest, WhileTheElevatedCopyRunsThisOneStepsAside)
+{
+    platform::setAdministratorForTesting(false);
+    for (const bool relaunched : { true, false }) {
+        SCOPED_TRACE(relaunched);
+        RecordingShell shell;
+        MyApp::instance().setShell(&shell);
+        QStringList eventsWhileElevatedRuns;
+        FakeProcessRunner runner([&](const FakeProcessRunner::Call &call) {
+            if (call.program == QLatin1String("pkexec"))
+                eventsWhileElevatedRuns = shell.events;
+            return FakeProcessRunner::output("", relaunched ? 0 : 126);
+        });
+        const std::optional<int> ended = QCoro::waitFor([]() -> QCoro::Task<std::optional<int>> {
+            try {
+                co_await Startup().universalStartup();
+            } catch (const ProcessEnded &e) {
+                co_return e.code;
+            }
+            co_return std::nullopt;
+        }());
+        ASSERT_FALSE(runner.calls.isEmpty());
+        EXPECT_EQ(runner.calls.last().program, QStringLiteral("pkexec"));
+        EXPECT_EQ(eventsWhileElevatedRuns, QStringList { "step-aside" });
+        if (relaunched) {
+            EXPECT_EQ(ended, 0);
+            EXPECT_EQ(shell.events, QStringList { "step-aside" });
+        } else {
+            EXPECT_EQ(ended, std::nullopt);
+            EXPECT_EQ(shell.events, (QStringList { "step-aside", "return" }));
+        }
+        MyApp::instance().resetForTesting();
     }
 }
 
