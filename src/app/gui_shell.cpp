@@ -1,6 +1,7 @@
 #include "gui_shell.h"
 
 #include "app/api.h"
+#include "app/program_start.h"
 #include "app/report_module.h"
 #include "app/startup.h"
 #include "computer/battery_panel_data.h"
@@ -14,6 +15,7 @@
 #include <QCoro/QCoroTimer>
 #include <QEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -45,6 +47,9 @@ constexpr std::chrono::milliseconds kLongestWaitForPaint { 1000 };
 GuiShell::GuiShell()
     : m_tray(m_window)
 {
+    useProgramLocale();
+    // The window was made before; its pages and dialogs take their locale from it.
+    m_window.setLocale(QLocale());
 }
 
 void GuiShell::setUpWindow()

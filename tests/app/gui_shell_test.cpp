@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QEvent>
+#include <QLocale>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -67,4 +68,22 @@ TEST(GuiShellTest, TheReportPageComesFromTheReportModule)
     std::unique_ptr<QWidget> page(ReportModule::load().reportPage(bar, Api::instance()));
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->inherits("screens::MyApp2"));
+}
+
+// Whatever the system's language (German here), the pages speak English (United States).
+TEST(GuiShellTest, PagesUseTheEnglishUnitedStatesLocale)
+{
+    widgetApplication();
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        GuiShell shell;
+        shell.setUpWindow();
+        QWidget *page = shell.window().pages().top();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->locale().name(), QStringLiteral("en_US"));
+        EXPECT_EQ(page->locale().toString(1234.5, 'f', 1), QStringLiteral("1,234.5"));
+        EXPECT_EQ(QLocale().name(), QStringLiteral("en_US")) << "numbers formatted outside a widget too";
+    }
+    QLocale::setDefault(saved);
 }
