@@ -135,7 +135,9 @@ static Command parseReport(const QStringList &arguments)
         } else if (option == QLatin1String("--paper") && hasValue && report.paper.isEmpty()) {
             report.paper = arguments.at(++i);
             if (report.paper != QLatin1String("A4") && report.paper != QLatin1String("Letter"))
-                return BadArguments { QStringLiteral("report: --paper takes A4 or Letter, not '%1'").arg(report.paper) };
+                return BadArguments {
+                    QStringLiteral("report: --paper takes A4 or Letter, not '%1'").arg(report.paper)
+                };
         } else if (option == QLatin1String("--output") && hasValue && report.output.isEmpty()) {
             report.output = arguments.at(++i);
         } else {
@@ -217,20 +219,24 @@ int runStatus(const Status &status, QTextStream &out, QTextStream &err)
 int runCollect(QTextStream &err)
 {
     // The reason is caught inside the task: waiting on a task that throws never returns.
+    // A scheduled job sees only the exit code and this one line: a data log that could not be
+    // written fails the run as a profile does, though the profile is still written.
     auto collect = []() -> QCoro::Task<QString> {
         try {
-            co_await Startup {}.loadHardwareInfo();
-            co_return QString();
+            const QString dataLogFailure = co_await Startup {}.loadHardwareInfo();
+            if (dataLogFailure.isEmpty())
+                co_return QString();
+            co_return QStringLiteral("the data log was not written: ") + dataLogFailure.simplified();
         } catch (const std::exception &error) {
-            co_return QString::fromUtf8(error.what()).simplified();
+            co_return QStringLiteral("the profile was not written: ") + QString::fromUtf8(error.what()).simplified();
         } catch (...) {
-            co_return QString::fromLatin1("unknown failure");
+            co_return QString::fromLatin1("the profile was not written: unknown failure");
         }
     };
-    const QString reason = QCoro::waitFor(collect());
-    if (reason.isEmpty())
+    const QString failure = QCoro::waitFor(collect());
+    if (failure.isEmpty())
         return 0;
-    err << "zovrek: collect: the profile was not written: " << reason << '\n';
+    err << "zovrek: collect: " << failure << '\n';
     return 1;
 }
 

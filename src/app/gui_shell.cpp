@@ -1,8 +1,7 @@
 #include "gui_shell.h"
 
-#include "state/api.h"
+#include "app/program_start.h"
 #include "app/report_module.h"
-#include "state/startup.h"
 #include "computer/battery_panel_data.h"
 #include "drives/drive_library.h"
 #include "platform/single_instance.h"
@@ -10,11 +9,14 @@
 #include "screens/home_page.h"
 #include "screens/sign_in_page.h"
 #include "shell/message_dialog.h"
+#include "state/api.h"
+#include "state/startup.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -58,6 +60,9 @@ GuiShell::GuiShell(platform::SingleInstance *instance)
     : m_tray(m_window)
     , m_instance(instance)
 {
+    useProgramLocale();
+    // The window was made before; its pages and dialogs take their locale from it.
+    m_window.setLocale(QLocale());
     if (!m_instance)
         return;
     m_instance->listen();

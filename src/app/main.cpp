@@ -44,6 +44,7 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zovrek"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.6.4"));
+    useProgramLocale();
     QTextStream out(stdout);
     QTextStream err(stderr);
 

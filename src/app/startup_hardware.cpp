@@ -6,14 +6,15 @@
 #include "records/profile.h"
 #include "records/startup_drive_pass.h"
 
-QCoro::Task<void> Startup::loadHardwareInfo()
+QCoro::Task<QString> Startup::loadHardwareInfo()
 {
     Api &api = Api::instance();
     co_await runBatteryStep(api);
     const QList<DriveData> drives = initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &api);
-    records::buildSpecificAttributeDisplays(drives, api);
+    const QString dataLogFailure = records::buildSpecificAttributeDisplays(drives, api);
     const HardwareFacts facts = gatherHardwareFacts(platform::BindingSet::MainAndStartup);
     records::refreshProfile(records::ProfileHardware { facts.computerName, facts.cpuName, facts.windowsName,
                                 facts.windowsRelease, facts.cpuSpeed, facts.ramBytesText },
         api);
+    co_return dataLogFailure;
 }

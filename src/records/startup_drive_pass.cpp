@@ -72,8 +72,9 @@ Json driveEntry(const DriveSummary &summary, qint64 totalSpace, double health)
 
 } // namespace
 
-void buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api)
+QString buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api)
 {
+    QString firstFailure;
     for (const DriveData &drive : drives) {
         DriveEvaluation evaluation;
         DriveSummary summary;
@@ -81,7 +82,7 @@ void buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api)
             evaluation = evaluateDrive(drive, api);
             summary = summarizeDrive(drive.description, SizeForm::DigitsOnly);
         } catch (const std::exception &) {
-            return;
+            return firstFailure;
         }
 
         try {
@@ -95,6 +96,8 @@ void buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api)
             DataLogger::log(driveEntry(summary, totalSpaceNumber(drive.description), evaluation.health.health));
         } catch (const std::exception &error) {
             Logger::log(QStringLiteral("could not upload the dataLogger\n") + QString::fromUtf8(error.what()));
+            if (firstFailure.isEmpty())
+                firstFailure = QString::fromUtf8(error.what());
             continue;
         }
 
@@ -103,8 +106,11 @@ void buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api)
         } catch (const std::exception &error) {
             Logger::log(QStringLiteral("----------------------------couldnt save because of \n")
                 + QString::fromUtf8(error.what()));
+            if (firstFailure.isEmpty())
+                firstFailure = QString::fromUtf8(error.what());
         }
     }
+    return firstFailure;
 }
 
 } // namespace records

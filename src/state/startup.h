@@ -12,8 +12,9 @@ struct Startup {
 
     // The hardware-information step: battery step, drive records, start-up drive pass,
     // hardware facts, profile refresh. Throws the first failure of its steps; the profile
-    // is then not written.
-    QCoro::Task<void> loadHardwareInfo();
+    // is then not written. Completes with why the drive pass could not write Datalog.json
+    // (the step goes on without it), or an empty text.
+    QCoro::Task<QString> loadHardwareInfo();
     // Fetches installtest.ps1 from the download host into the data folder, replacing any
     // earlier copy; throws when it cannot be fetched or written.
     QCoro::Task<void> downloadFile();

@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -165,6 +166,29 @@ TEST(ReportCommand, WritesAPdfOfEveryFixtureDrive)
     info.start(QStringLiteral("pdfinfo"), { output });
     ASSERT_TRUE(info.waitForFinished(60000));
     EXPECT_TRUE(info.readAllStandardOutput().contains("841.89 x 595.276 pts")) << "A4 turned to landscape";
+}
+
+// A scheduled report must not fill the disk: nothing of it stays in the temporary folder.
+TEST(ReportCommand, LeavesNothingInTheTemporaryFolder)
+{
+    for (const char *kind : { "smart", "computer" }) {
+        SCOPED_TRACE(kind);
+        QTemporaryDir folder;
+        QTemporaryDir temporary;
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZOVREK_SMART_CAPTURE"), QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
+        environment.insert(QStringLiteral("PROGRAMDATA"), folder.path());
+        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+        process.setProcessEnvironment(environment);
+        const QString output = folder.filePath(QStringLiteral("report.pdf"));
+        process.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { "report", kind, "--output", output });
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFile::exists(output));
+        EXPECT_EQ(
+            QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
 }
 
 TEST(ReportCommand, WithoutItsModuleIsAOneLineError)

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QLocale>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -346,3 +347,21 @@ TEST_F(ShellInstanceTest, AnInstanceThatEndedWithoutClosingLeavesNoHold)
 }
 
 } // namespace
+
+// Whatever the system's language (German here), the pages speak English (United States).
+TEST(GuiShellTest, PagesUseTheEnglishUnitedStatesLocale)
+{
+    widgetApplication();
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        GuiShell shell;
+        shell.setUpWindow();
+        QWidget *page = shell.window().pages().top();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->locale().name(), QStringLiteral("en_US"));
+        EXPECT_EQ(page->locale().toString(1234.5, 'f', 1), QStringLiteral("1,234.5"));
+        EXPECT_EQ(QLocale().name(), QStringLiteral("en_US")) << "numbers formatted outside a widget too";
+    }
+    QLocale::setDefault(saved);
+}

@@ -14,7 +14,9 @@
 #include "support/local_http_server.h"
 
 #include <QCoro/QCoroTask>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -282,6 +284,31 @@ TEST_F(StartupTest, RegisteredComputerShowsTheMainPageThenStoresFactsAndTheError
     EXPECT_EQ(profile["data"]["wkey"].get<std::string>().size(), 32u);
     EXPECT_EQ(read(QStringLiteral("ZovrekWkey.txt")).toStdString(), profile["data"]["wkey"].get<std::string>());
     EXPECT_TRUE(QFile::exists(inData(QStringLiteral("Datalog.json"))));
+}
+
+// A key file saved by hand on Windows (byte-order mark, CRLF) that holds the product key: a
+// registered start keeps only its digest in the key file and the profile.
+TEST_F(StartupTest, AProductKeyInTheKeyFileIsNeverStoredInClear)
+{
+    const QByteArray productKey("VK7JG-NPHTM-C97JM-9MPGT-3V66T");
+    registerComputer();
+    write(QStringLiteral("ZovrekWkey.txt"), "\xEF\xBB\xBF" + productKey + "\r\n");
+    m_server.serve(QStringLiteral("/zovrek_remake/download/zovrekTest.xml"), { 200, "Version 1.6.4<" });
+    FakeProcessRunner runner;
+    RecordingShell shell;
+    EXPECT_EQ(start(shell), std::nullopt);
+    ASSERT_EQ(shell.events.value(2), QStringLiteral("signed-in"));
+
+    const QByteArray digest = QCryptographicHash::hash(productKey, QCryptographicHash::Sha256).toHex();
+    EXPECT_EQ(read(QStringLiteral("ZovrekWkey.txt")), digest);
+    const records::Json profile = records::Json::parse(read(QStringLiteral("Zovrek.json")).toStdString());
+    EXPECT_EQ(profile["data"]["wkey"], digest.toStdString());
+    QDirIterator files(platform::dataFolder(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(productKey.mid(6, 11))) << file.fileName().toStdString();
+    }
 }
 
 TEST_F(StartupTest, EarlierInstallationsAddressCountsAsRegistered)

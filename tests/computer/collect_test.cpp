@@ -69,6 +69,43 @@ TEST(CollectCommand, NoDrivesIsOneLineAndExitOne)
     EXPECT_FALSE(QFile::exists(programData.path() + QStringLiteral("/Zovrek/Zovrek.json")));
 }
 
+// A damaged Datalog.json fails the run for the scheduler (exit code and one line), yet the
+// profile is refreshed and the damaged log is left as it was for a person to look at.
+TEST(CollectCommand, ADataLogThatCannotBeWrittenIsOneLineAndExitOne)
+{
+    QTemporaryDir programData;
+    const QString folder = programData.path() + QStringLiteral("/Zovrek");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray damaged("{\"driveNumber0\": {\"driveHealth\": 9");
+    QFile log(folder + QStringLiteral("/Datalog.json"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    ASSERT_EQ(log.write(damaged), damaged.size());
+    log.close();
+
+    QProcess zovrek;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PROGRAMDATA"), programData.path());
+    environment.insert(QStringLiteral("ZOVREK_SMART_CAPTURE"), QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
+    environment.insert(QStringLiteral("ZOVREK_API_URL"), QStringLiteral("http://127.0.0.1:1"));
+    zovrek.setProcessEnvironment(environment);
+    zovrek.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("collect") });
+    ASSERT_TRUE(zovrek.waitForFinished(120000));
+    const QByteArray errors = zovrek.readAllStandardError();
+    EXPECT_EQ(zovrek.exitCode(), 1) << errors.toStdString();
+    QList<QByteArray> zovrekLines;
+    for (const QByteArray &line : errors.split('\n'))
+        if (line.startsWith("zovrek: "))
+            zovrekLines.append(line);
+    ASSERT_EQ(zovrekLines.size(), 1) << errors.toStdString();
+    EXPECT_TRUE(zovrekLines.at(0).startsWith("zovrek: collect: the data log was not written: "))
+        << errors.toStdString();
+
+    const std::optional<std::string> text = records::readUtf8File(folder + QStringLiteral("/Zovrek.json"));
+    ASSERT_TRUE(text.has_value()) << "the profile is written all the same";
+    EXPECT_FALSE(records::parseJson(*text).at("data").at("hddCapacity").get<std::string>().empty());
+    EXPECT_EQ(records::readUtf8File(folder + QStringLiteral("/Datalog.json")), damaged.toStdString());
+}
+
 TEST(CollectCommand, TakesNoArguments)
 {
     QProcess zovrek;

@@ -5,10 +5,13 @@
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "platform/product_key_source.h"
+#include "platform/script_signature.h"
 #include "platform/settings.h"
 #include "test_application.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -208,4 +211,43 @@ TEST(NetworkTest, OnlyAnUnresolvableNameIsUnreachable)
         "Ping request could not find host download.zovrek.example. Please check the name and try again.\r\n")));
     EXPECT_TRUE(pingOutputFindsHost(QStringLiteral("Request timed out.\r\nRequest timed out.\r\n")));
     EXPECT_TRUE(pingOutputFindsHost(QStringLiteral("could not run")));
+}
+
+// Modules and libraries come from the program's own folder on both systems, never from the
+// folder the user happens to stand in.
+TEST(ProgramFolder, IsTheProgramsOwnFolderNeverTheCurrentOne)
+{
+    testApplication();
+    QTemporaryDir elsewhere;
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    for (const Os os : { Os::Windows, Os::Linux }) {
+        const OsSwitch column(os);
+        EXPECT_EQ(programFolder(), QCoreApplication::applicationDirPath());
+        EXPECT_NE(programFolder(), QDir::currentPath());
+    }
+    QDir::setCurrent(saved);
+
+    EXPECT_EQ(folderOfProgramFile(QStringLiteral("/opt/zovrek/bin/zovrek")), QStringLiteral("/opt/zovrek/bin"));
+    for (const char *unknown : { "", "zovrek", "bin/zovrek" })
+        EXPECT_THROW(folderOfProgramFile(QString::fromLatin1(unknown)), std::runtime_error) << unknown;
+}
+
+TEST(ScriptTrustedAuthorities, TheSystemsOwnUnlessABundleIsSet)
+{
+    const struct {
+        Os os;
+        const char *configured;
+        const char *expected; // "": the system's certificate store
+    } cases[] = {
+        { Os::Windows, "", "" },
+        { Os::Windows, "C:/Zovrek/ca.crt", "C:/Zovrek/ca.crt" },
+        { Os::Linux, "", "/etc/ssl/certs/ca-certificates.crt" },
+        { Os::Linux, "/srv/ca.crt", "/srv/ca.crt" },
+    };
+    for (const auto &c : cases) {
+        const OsSwitch column(c.os);
+        EXPECT_EQ(scriptTrustedAuthorities(QString::fromLatin1(c.configured)), QString::fromLatin1(c.expected))
+            << c.configured;
+    }
 }
