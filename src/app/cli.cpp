@@ -85,6 +85,11 @@ QString statusJson(const QList<DriveStatus> &statuses)
         object["type"] = utf8(status.type);
         object["temperature"] = utf8(status.temperature);
         object["issues"] = utf8(status.issues);
+        object["verdict"] = utf8(verdictKeyword(status.drive->verdict));
+        Json failing = Json::array();
+        for (const QString &name : status.drive->verdict.failing)
+            failing.push_back(utf8(name));
+        object["failing"] = std::move(failing);
         object["attributes"] = attributesJson(*status.drive);
         array.push_back(std::move(object));
     }
@@ -106,6 +111,7 @@ QString statusText(const QList<DriveStatus> &statuses)
         out << "  Health:       "
             << (status.health ? healthText(*status.health) + QStringLiteral(" %") : QStringLiteral("-")) << '\n';
         out << "  Type:         " << status.type << '\n';
+        out << "  " << verdictLine(status.drive->verdict) << '\n';
         out << "  Temperature:  "
             << (status.temperature.isEmpty() ? QStringLiteral("-") : status.temperature + QStringLiteral(" °C"))
             << '\n';
@@ -135,7 +141,9 @@ static Command parseReport(const QStringList &arguments)
         } else if (option == QLatin1String("--paper") && hasValue && report.paper.isEmpty()) {
             report.paper = arguments.at(++i);
             if (report.paper != QLatin1String("A4") && report.paper != QLatin1String("Letter"))
-                return BadArguments { QStringLiteral("report: --paper takes A4 or Letter, not '%1'").arg(report.paper) };
+                return BadArguments {
+                    QStringLiteral("report: --paper takes A4 or Letter, not '%1'").arg(report.paper)
+                };
         } else if (option == QLatin1String("--output") && hasValue && report.output.isEmpty()) {
             report.output = arguments.at(++i);
         } else {
