@@ -26,6 +26,9 @@ struct DriveReading {
     uint64_t sizeBytes = 0;
     DriveProtocol protocol = DriveProtocol::Other;
     std::vector<SmartAttribute> attributes;
+    // Why the drive has no S.M.A.R.T. data (a virtual disk, a USB bridge, no rights); empty
+    // when it was read. Such a drive is listed with what lsblk knows and is not evaluated.
+    std::string problem;
 };
 
 } // namespace zovrek::native
