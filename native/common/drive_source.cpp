@@ -176,7 +176,7 @@ DriveList describeDrives(std::vector<DriveReading> drives, std::string_view lsbl
         reading.devicePath = disk.path;
         reading.sizeBytes = disk.sizeBytes.value_or(0);
         auto reason = unread.reasons.find(disk.path);
-        reading.problem = reason != unread.reasons.end() ? reason->second : "smartctl finds no S.M.A.R.T. data on it";
+        reading.problem = reason != unread.reasons.end() ? reason->second : "smartctl does not list this disk";
         drives.push_back(std::move(reading));
         diskOfDrive.push_back(i);
     }

@@ -46,6 +46,14 @@ QList<DriveStatus> evaluateAll(const QList<DriveData> &drives, Api &api)
         } catch (const std::exception &error) {
             status.issues = QStringLiteral("The drive description cannot be read: %1").arg(error.what());
         }
+        if (!drive.hasSmartData()) {
+            // Nothing to evaluate: an empty attribute map would read as full health.
+            status.type = kNoSmartDataText;
+            if (status.issues.isEmpty())
+                status.issues = kNoSmartDataText + QStringLiteral(": ") + drive.noDataReason;
+            result.append(status);
+            continue;
+        }
         try {
             const DriveEvaluation evaluation = evaluateDrive(drive, api);
             status.health = evaluation.health.health;
@@ -91,12 +99,15 @@ QString statusJson(const QList<DriveStatus> &statuses)
     return QString::fromStdString(array.dump(2, ' ', false, Json::error_handler_t::replace));
 }
 
-QString statusText(const QList<DriveStatus> &statuses)
+QString statusText(const QList<DriveStatus> &statuses, DrivePassOutcome outcome)
 {
-    if (statuses.isEmpty())
+    const QString why = drivePassOutcomeText(outcome);
+    if (statuses.isEmpty() && (why.isEmpty() || outcome == DrivePassOutcome::NoDisk))
         return QStringLiteral("No drives found.\n");
     QString text;
     QTextStream out(&text);
+    if (!why.isEmpty())
+        out << why << "\n\n";
     for (const DriveStatus &status : statuses) {
         const DriveSummary &s = status.summary;
         out << "Drive " << s.disk << ": " << s.model << " (" << s.size << ")\n";
@@ -135,7 +146,9 @@ static Command parseReport(const QStringList &arguments)
         } else if (option == QLatin1String("--paper") && hasValue && report.paper.isEmpty()) {
             report.paper = arguments.at(++i);
             if (report.paper != QLatin1String("A4") && report.paper != QLatin1String("Letter"))
-                return BadArguments { QStringLiteral("report: --paper takes A4 or Letter, not '%1'").arg(report.paper) };
+                return BadArguments {
+                    QStringLiteral("report: --paper takes A4 or Letter, not '%1'").arg(report.paper)
+                };
         } else if (option == QLatin1String("--output") && hasValue && report.output.isEmpty()) {
             report.output = arguments.at(++i);
         } else {
@@ -202,15 +215,17 @@ int runStatus(const Status &status, QTextStream &out, QTextStream &err)
     // A state of its own: status starts from the "Unknown" drive type like a fresh
     // program and leaves nothing behind.
     Api api;
-    QList<DriveData> drives;
+    DrivePass pass;
     try {
-        drives = initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &api);
+        pass = driveLibrary(platform::BindingSet::MainAndStartup).readAll(DriveWake::MayWake);
     } catch (const std::exception &error) {
         err << "zovrek: " << error.what() << '\n';
         return 1;
     }
-    const QList<DriveStatus> statuses = evaluateAll(drives, api);
-    out << (status.json ? statusJson(statuses) + QLatin1Char('\n') : statusText(statuses));
+    const QList<DriveStatus> statuses = evaluateAll(pass.drives, api);
+    out << (status.json ? statusJson(statuses) + QLatin1Char('\n') : statusText(statuses, pass.outcome));
+    if (status.json && pass.outcome != DrivePassOutcome::DrivesRead)
+        err << "zovrek: " << drivePassOutcomeText(pass.outcome) << '\n';
     return 0;
 }
 
@@ -219,7 +234,7 @@ int runCollect(QTextStream &err)
     // The reason is caught inside the task: waiting on a task that throws never returns.
     auto collect = []() -> QCoro::Task<QString> {
         try {
-            co_await Startup {}.loadHardwareInfo();
+            co_await Startup {}.loadHardwareInfo(DriveWake::LeaveAsleep);
             co_return QString();
         } catch (const std::exception &error) {
             co_return QString::fromUtf8(error.what()).simplified();

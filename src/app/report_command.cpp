@@ -23,6 +23,10 @@ void recordDrives(Api &api)
 {
     for (const DriveData &drive : initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &api)) {
         try {
+            if (!drive.hasSmartData()) {
+                recordDrive(api, summarizeDrive(drive.description), kNoSmartDataText, QString());
+                continue;
+            }
             const DriveEvaluation evaluation = evaluateDrive(drive, api);
             recordDrive(
                 api, summarizeDrive(drive.description), healthText(evaluation.health.health), evaluation.temperature);

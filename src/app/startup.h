@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drives/drive_library.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,8 @@ struct Startup {
     // The hardware-information step: battery step, drive records, start-up drive pass,
     // hardware facts, profile refresh. Throws the first failure of its steps; the profile
     // is then not written.
-    QCoro::Task<void> loadHardwareInfo();
+    // The drives are read off the UI thread; `collect` leaves sleeping disks asleep.
+    QCoro::Task<void> loadHardwareInfo(DriveWake wake = DriveWake::MayWake);
     // Fetches installtest.ps1 from the download host into the data folder, replacing any
     // earlier copy; throws when it cannot be fetched or written.
     QCoro::Task<void> downloadFile();

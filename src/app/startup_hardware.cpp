@@ -1,4 +1,5 @@
 #include "app/api.h"
+#include "app/drive_pass.h"
 #include "app/startup.h"
 #include "computer/battery_record.h"
 #include "computer/hardware_facts.h"
@@ -6,13 +7,14 @@
 #include "records/profile.h"
 #include "records/startup_drive_pass.h"
 
-QCoro::Task<void> Startup::loadHardwareInfo()
+QCoro::Task<void> Startup::loadHardwareInfo(DriveWake wake)
 {
     Api &api = Api::instance();
     co_await runBatteryStep(api);
-    const QList<DriveData> drives = initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &api);
-    records::buildSpecificAttributeDisplays(drives, api);
-    const HardwareFacts facts = gatherHardwareFacts(platform::BindingSet::MainAndStartup);
+    const DrivePass pass = co_await readMainDrives(wake);
+    api.clearDriveLists();
+    records::buildSpecificAttributeDisplays(pass.drives, api);
+    const HardwareFacts facts = co_await gatherHardwareFactsInBackground(platform::BindingSet::MainAndStartup);
     records::refreshProfile(records::ProfileHardware { facts.computerName, facts.cpuName, facts.windowsName,
                                 facts.windowsRelease, facts.cpuSpeed, facts.ramBytesText },
         api);

@@ -3,6 +3,7 @@
 #include "drive_data.h"
 #include "platform/platform.h"
 
+#include <QCoro/QCoroTask>
 #include <QLibrary>
 #include <QList>
 #include <QString>
@@ -17,6 +18,24 @@ class DriveLibraryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Whether a pass may spin up a disk in standby: a start or a refresh the user asks for may;
+// the data-log tick and `collect` leave it asleep, and it keeps its last reading.
+enum class DriveWake { MayWake, LeaveAsleep };
+
+// Why a pass has no drive with data to show.
+enum class DrivePassOutcome { DrivesRead = 0, NoSmartctl = 1, NoRights = 2, NoDisk = 3 };
+
+// One whole pass of the library: every drive with its attributes, and the problem lines of the
+// pass (one per drive left out or without data), for the error log.
+struct DrivePass {
+    QList<DriveData> drives;
+    QStringList problems;
+    DrivePassOutcome outcome = DrivePassOutcome::DrivesRead;
+};
+
+// The line the main page and `status` show when no drive could be read; empty when drives were.
+QString drivePassOutcomeText(DrivePassOutcome outcome);
 
 // Bindings to the native drive library (libworking). Every record it hands out is copied
 // and then freed at once, so nothing here points into the library's memory.
@@ -35,6 +54,10 @@ public:
     // five members below, replaced by each call.
     QStringList receivedDiskInformations(int index);
 
+    // The whole pass at once, under the library's lock: the one call a thread other than the
+    // UI thread makes. Throws DriveLibraryError as the calls above do.
+    DrivePass readAll(DriveWake wake);
+
     QList<int> intArray;
     QList<int> idArray;
     QList<int> worstArray;
@@ -50,6 +73,11 @@ private:
     FreeCDataArrayFn m_freeInitialize = nullptr;
     SendDynamicCDataArrayFn m_sendDynamic = nullptr;
     FreeCDataArrayFn m_freeDynamic = nullptr;
+    // Optional entry points: a library without them reads every disk and gives no reasons.
+    InitializeDrivesWithOptionsFn m_initializeWithOptions = nullptr;
+    TextQueryFn m_driveProblem = nullptr;
+    LastDrivePassFn m_lastDrivePass = nullptr;
+    bool m_optionalResolved = false;
 };
 
 // The three process-wide binding sets: main page and start-up share one, the hardware
@@ -59,3 +87,7 @@ DriveLibrary &driveLibrary(platform::BindingSet set);
 // Reads every drive through `library` into fresh records. The main page and the start-up
 // step pass their Api, whose per-drive lists and keys are emptied first; others nullptr.
 QList<DriveData> initializeAllDriveData(DriveLibrary &library, Api *apiToClear);
+
+// The pass of `library` on a worker thread; the caller's thread stays free until the
+// result is there. Throws DriveLibraryError when the library cannot be used.
+QCoro::Task<DrivePass> readDrivesInBackground(DriveLibrary &library, DriveWake wake);

@@ -79,7 +79,17 @@ QCoro::Task<bool> relaunchElevated(QString appId)
     arguments += displayVariables();
     arguments.append(QCoreApplication::applicationFilePath());
     const ProcessResult result = co_await processRunner().run(QStringLiteral("pkexec"), arguments);
+    if (!result.started) {
+        std::fprintf(stderr, "%s\n", qPrintable(pkexecMissingText()));
+        std::fflush(stderr);
+    }
     co_return result.succeeded();
+}
+
+QString pkexecMissingText()
+{
+    return QStringLiteral("zovrek: pkexec is not installed, so Zovrek cannot ask for administrator rights: "
+                          "install pkexec (polkit), or start Zovrek as administrator (sudo zovrek).");
 }
 
 void setAdministratorForTesting(std::optional<bool> administrator) { g_administratorForTesting = administrator; }

@@ -75,6 +75,14 @@ Json driveEntry(const DriveSummary &summary, qint64 totalSpace, double health)
 void buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api)
 {
     for (const DriveData &drive : drives) {
+        if (!drive.hasSmartData()) {
+            // Listed with what is known; without data there is no health to log.
+            try {
+                recordDrive(api, summarizeDrive(drive.description, SizeForm::DigitsOnly), kNoSmartDataText, QString());
+            } catch (const std::exception &) {
+            }
+            continue;
+        }
         DriveEvaluation evaluation;
         DriveSummary summary;
         try {

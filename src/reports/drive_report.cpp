@@ -60,6 +60,13 @@ QByteArray generateDocument(const PageFormat &format, const CustomData &data, co
         heading.spaceAfter = 8;
         document.addHeading(heading);
 
+        if (!drive.hasSmartData()) {
+            // No attribute table to show, and no health that could be read as full.
+            document.addParagraph(kNoSmartDataText + QStringLiteral(": ") + drive.noDataReason,
+                { family, bodySize, false, black }, Align::Left, 8);
+            continue;
+        }
+
         TableSpec table;
         table.rows = attributeRows(drive);
         table.columnWeights = { 1, 1, 4, 2, 2, 2, 3 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drives/drive_data.h"
 #include "health_look.h"
 
 #include <QFrame>
@@ -32,6 +33,8 @@ struct DriveCardData {
     double health = 100.0;
     QString issues;
     QString temperature;
+    // Set for a drive without S.M.A.R.T. data: the card shows that state and no health figure.
+    QString noDataReason;
 };
 
 // One drive: a row of two framed cells of equal width. Left the model and letters (hover:

@@ -110,6 +110,17 @@ MySignInPage::MySignInPage(Api &api, shell::AppBarServices bar, SignInServices s
     form->addWidget(why, 0, Qt::AlignLeft);
     form->addSpacing(8);
 
+    if (!m_contactMode && m_services.launchProblem) {
+        const QString problem = m_services.launchProblem();
+        if (!problem.isEmpty()) {
+            auto *line = new QLabel(problem);
+            line->setObjectName(QStringLiteral("launchProblem"));
+            line->setWordWrap(true);
+            line->setStyleSheet(QStringLiteral("color: #e0a030;"));
+            form->addWidget(line);
+        }
+    }
+
     auto *button = new QPushButton(m_contactMode ? QStringLiteral("Save") : QStringLiteral("launch"));
     button->setObjectName(QStringLiteral("actionButton"));
     button->setMinimumHeight(38);
