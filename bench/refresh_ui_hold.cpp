@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
     qputenv("PROGRAMDATA", work.path().toUtf8());
     qputenv("ZOVREK_SMARTCTL", ZOVREK_FIXTURES "/native/fake-smartctl-plan.sh");
     qputenv("ZOVREK_LSBLK", ZOVREK_FIXTURES "/native/fake-lsblk.sh");
-    qputenv("FAKE_LSBLK_JSON", ZOVREK_FIXTURES "/native/handmade-lsblk.json");
+    qputenv("FAKE_LSBLK_JSON", ZOVREK_FIXTURES "/native/handmade-lsblk-no-disks.json");
     qputenv("FAKE_SMARTCTL_PLAN", plan.fileName().toUtf8());
     qputenv("FAKE_SMARTCTL_LOG", runs.toUtf8());
 
