@@ -2,11 +2,14 @@
 #include "cdata_array.h"
 #include "drive_source.h"
 #include "drive_verdicts.h"
+#include "hardware_facts.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,12 @@ namespace {
 // The latest initializeDrives list; sendDynamicCDataArray indexes into it.
 std::mutex currentMutex;
 std::vector<DriveReading> currentDrives;
+// The last reading of every disk read so far, by device path: what a sleeping disk shows.
+std::map<std::string, DriveReading> lastReadings;
+std::string lastProblems;
+zovrek::native::PassOutcome lastOutcome = zovrek::native::PassOutcome::DrivesRead;
+// One pass at a time: callers on several threads would otherwise run smartctl side by side.
+std::mutex passMutex;
 
 char *copyText(const std::string &text)
 {
@@ -133,10 +142,30 @@ int32_t verdictCode(zovrek::native::SelfAssessment assessment)
 
 extern "C" {
 
-CDataArray *initializeDrives(void)
+CDataArray *initializeDrivesWithOptions(int32_t options)
 {
     try {
-        DriveList list = zovrek::native::readDrives(std::cerr);
+        std::lock_guard pass(passMutex);
+        zovrek::native::ReadOptions readOptions;
+        readOptions.leaveSleepersAsleep = (options & ZOVREK_LEAVE_SLEEPERS_ASLEEP) != 0;
+        std::map<std::string, DriveReading> previous;
+        {
+            std::lock_guard lock(currentMutex);
+            previous = lastReadings;
+        }
+        readOptions.lastReadings = &previous;
+        std::ostringstream problems;
+        DriveList list = zovrek::native::readDrives(problems, readOptions);
+        std::cerr << problems.str();
+        {
+            std::lock_guard lock(currentMutex);
+            lastProblems = problems.str();
+            lastOutcome = list.outcome;
+            for (const auto &drive : list.drives) {
+                if (drive.problem.empty() && !drive.devicePath.empty())
+                    lastReadings[drive.devicePath] = drive;
+            }
+        }
         CDataArray *array = allocateArray(list.descriptions.size());
         if (!array)
             return nullptr;
@@ -153,6 +182,30 @@ CDataArray *initializeDrives(void)
         std::cerr << "zovrek: reading the drives failed: " << error.what() << '\n';
         return emptyArray();
     }
+}
+
+CDataArray *initializeDrives(void)
+{
+    return initializeDrivesWithOptions(0);
+}
+
+int32_t driveProblem(int32_t driveIndex, char *buffer, int32_t size)
+{
+    std::lock_guard lock(currentMutex);
+    std::string problem;
+    if (driveIndex >= 0 && static_cast<size_t>(driveIndex) < currentDrives.size())
+        problem = currentDrives[static_cast<size_t>(driveIndex)].problem;
+    if (buffer && size > 0)
+        zovrek::native::copyTextToBuffer(problem, buffer, size);
+    return problem.empty() ? 0 : 1;
+}
+
+int32_t lastDrivePass(char *buffer, int32_t size)
+{
+    std::lock_guard lock(currentMutex);
+    if (buffer && size > 0)
+        zovrek::native::copyTextToBuffer(lastProblems, buffer, size);
+    return static_cast<int32_t>(lastOutcome);
 }
 
 void freeInitializeCDataArray(CDataArray *array)

@@ -1,13 +1,13 @@
 #include "cli.h"
 
-#include "state/api.h"
-#include "state/startup.h"
 #include "drives/drive_data.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_library.h"
 #include "drives/drive_summary.h"
 #include "drives/health.h"
 #include "platform/platform.h"
+#include "state/api.h"
+#include "state/startup.h"
 
 #include <QCoro/QCoroTask>
 #include <QTextStream>
@@ -45,6 +45,14 @@ QList<DriveStatus> evaluateAll(const QList<DriveData> &drives, Api &api)
             status.summary = summarizeDrive(drive.description);
         } catch (const std::exception &error) {
             status.issues = QStringLiteral("The drive description cannot be read: %1").arg(error.what());
+        }
+        if (!drive.hasSmartData()) {
+            // Nothing to evaluate: an empty attribute map would read as full health.
+            status.type = kNoSmartDataText;
+            if (status.issues.isEmpty())
+                status.issues = kNoSmartDataText + QStringLiteral(": ") + drive.noDataReason;
+            result.append(status);
+            continue;
         }
         try {
             const DriveEvaluation evaluation = evaluateDrive(drive, api);
@@ -96,12 +104,15 @@ QString statusJson(const QList<DriveStatus> &statuses)
     return QString::fromStdString(array.dump(2, ' ', false, Json::error_handler_t::replace));
 }
 
-QString statusText(const QList<DriveStatus> &statuses)
+QString statusText(const QList<DriveStatus> &statuses, DrivePassOutcome outcome)
 {
-    if (statuses.isEmpty())
+    const QString why = drivePassOutcomeText(outcome);
+    if (statuses.isEmpty() && (why.isEmpty() || outcome == DrivePassOutcome::NoDisk))
         return QStringLiteral("No drives found.\n");
     QString text;
     QTextStream out(&text);
+    if (!why.isEmpty())
+        out << why << "\n\n";
     for (const DriveStatus &status : statuses) {
         const DriveSummary &s = status.summary;
         out << "Drive " << s.disk << ": " << s.model << " (" << s.size << ")\n";
@@ -210,15 +221,17 @@ int runStatus(const Status &status, QTextStream &out, QTextStream &err)
     // A state of its own: status starts from the "Unknown" drive type like a fresh
     // program and leaves nothing behind.
     Api api;
-    QList<DriveData> drives;
+    DrivePass pass;
     try {
-        drives = initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &api);
+        pass = driveLibrary(platform::BindingSet::MainAndStartup).readAll(DriveWake::MayWake);
     } catch (const std::exception &error) {
         err << "zovrek: " << error.what() << '\n';
         return 1;
     }
-    const QList<DriveStatus> statuses = evaluateAll(drives, api);
-    out << (status.json ? statusJson(statuses) + QLatin1Char('\n') : statusText(statuses));
+    const QList<DriveStatus> statuses = evaluateAll(pass.drives, api);
+    out << (status.json ? statusJson(statuses) + QLatin1Char('\n') : statusText(statuses, pass.outcome));
+    if (status.json && pass.outcome != DrivePassOutcome::DrivesRead)
+        err << "zovrek: " << drivePassOutcomeText(pass.outcome) << '\n';
     return 0;
 }
 
@@ -229,7 +242,7 @@ int runCollect(QTextStream &err)
     // written fails the run as a profile does, though the profile is still written.
     auto collect = []() -> QCoro::Task<QString> {
         try {
-            const QString dataLogFailure = co_await Startup {}.loadHardwareInfo();
+            const QString dataLogFailure = co_await Startup {}.loadHardwareInfo(DriveWake::LeaveAsleep);
             if (dataLogFailure.isEmpty())
                 co_return QString();
             co_return QStringLiteral("the data log was not written: ") + dataLogFailure.simplified();

@@ -1,10 +1,12 @@
 #include "gui_shell.h"
 
+#include "app/drive_pass.h"
 #include "app/program_start.h"
 #include "app/report_module.h"
 #include "computer/battery_panel_data.h"
 #include "drives/drive_library.h"
 #include "platform/single_instance.h"
+#include "records/data_folder.h"
 #include "screens/hardware_info_screen.h"
 #include "screens/home_page.h"
 #include "screens/sign_in_page.h"
@@ -188,8 +190,11 @@ shell::AppBarServices GuiShell::barServices()
 QWidget *GuiShell::homePage()
 {
     screens::HomePageServices services;
-    services.readDrives
-        = [] { return initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &Api::instance()); };
+    services.readPass = []() -> QCoro::Task<DrivePass> {
+        DrivePass pass = co_await readMainDrives(MyApp::instance().driveWake());
+        Api::instance().clearDriveLists();
+        co_return pass;
+    };
     services.batteryPanel = []() -> QCoro::Task<std::optional<int>> {
         const BatteryPanelData data = co_await getBattData(Api::instance());
         if (!data.measured)
@@ -205,6 +210,7 @@ QWidget *GuiShell::signInPage()
     services.makeJsonFileAndFillin = []() -> QCoro::Task<> { co_await Startup().makeJsonFileAndFillin(); };
     services.postSignInStartup = []() -> QCoro::Task<> { co_await Startup().postSignInStartup(); };
     services.showSignedInApp = [] { MyApp::instance().build(); };
+    services.launchProblem = [] { return records::dataFolderProblem(); };
     return new screens::MySignInPage(Api::instance(), barServices(), services);
 }
 

@@ -1,7 +1,7 @@
 #include "signed_in_app.h"
 
-#include "state/api.h"
 #include "records/logger.h"
+#include "state/api.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -20,6 +20,12 @@ MyApp &MyApp::instance()
 
 void MyApp::build()
 {
+    build(DriveWake::MayWake);
+}
+
+void MyApp::build(DriveWake wake)
+{
+    m_wake = wake;
     if (!m_timer) {
         m_timer = new QTimer;
         m_timer->setInterval(m_period);
@@ -34,7 +40,7 @@ void MyApp::dataLogTick()
 {
     // A failed tick is not shown and does not stop the timer; its entries wait for the next.
     try {
-        Api::instance().saveDataLogToFile(true, [this] { build(); });
+        Api::instance().saveDataLogToFile(true, [this] { build(DriveWake::LeaveAsleep); });
     } catch (const std::exception &error) {
         qWarning() << "data-log merge failed:" << error.what();
     }

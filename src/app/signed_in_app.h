@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drives/drive_library.h"
+
 #include <QCoro/QCoroTask>
 #include <chrono>
 
@@ -40,6 +42,9 @@ public:
     // Shows the signed-in application; the first call in the process starts the one
     // data-log timer, whose every tick shows a fresh main page and merges the data log.
     void build();
+    // Whether the main page the latest build shows may spin up sleeping disks: the data-log
+    // tick's pages leave them asleep, a start or a refresh may wake them.
+    DriveWake driveWake() const { return m_wake; }
     bool dataLogTimerStarted() const { return m_timer != nullptr; }
     void setDataLogPeriodForTesting(std::chrono::milliseconds period) { m_period = period; }
     // Stops the timer and forgets the shell, so a test starts from a fresh root.
@@ -47,10 +52,12 @@ public:
 
 private:
     void dataLogTick();
+    void build(DriveWake wake);
 
     ApplicationShell *m_shell = nullptr;
     QTimer *m_timer = nullptr;
     std::chrono::milliseconds m_period = std::chrono::minutes(10);
+    DriveWake m_wake = DriveWake::MayWake;
 };
 
 // The root of the sign-in application.

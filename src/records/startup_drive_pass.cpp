@@ -1,11 +1,11 @@
 #include "startup_drive_pass.h"
 
-#include "state/api.h"
 #include "data_logger.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_summary.h"
 #include "json_file.h"
 #include "logger.h"
+#include "state/api.h"
 #include "timestamp.h"
 
 #include <QStringList>
@@ -76,6 +76,14 @@ QString buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api)
 {
     QString firstFailure;
     for (const DriveData &drive : drives) {
+        if (!drive.hasSmartData()) {
+            // Listed with what is known; without data there is no health to log.
+            try {
+                recordDrive(api, summarizeDrive(drive.description, SizeForm::DigitsOnly), kNoSmartDataText, QString());
+            } catch (const std::exception &) {
+            }
+            continue;
+        }
         DriveEvaluation evaluation;
         DriveSummary summary;
         try {

@@ -1,10 +1,10 @@
 #include "sign_in_page.h"
 
-#include "state/api.h"
 #include "email_check.h"
 #include "records/profile.h"
 #include "screens_logging.h"
 #include "shell/message_dialog.h"
+#include "state/api.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +109,17 @@ MySignInPage::MySignInPage(Api &api, shell::AppBarServices bar, SignInServices s
     connect(why, &QPushButton::clicked, this, &MySignInPage::whyWeCollect);
     form->addWidget(why, 0, Qt::AlignLeft);
     form->addSpacing(8);
+
+    if (!m_contactMode && m_services.launchProblem) {
+        const QString problem = m_services.launchProblem();
+        if (!problem.isEmpty()) {
+            auto *line = new QLabel(problem);
+            line->setObjectName(QStringLiteral("launchProblem"));
+            line->setWordWrap(true);
+            line->setStyleSheet(QStringLiteral("color: #e0a030;"));
+            form->addWidget(line);
+        }
+    }
 
     auto *button = new QPushButton(m_contactMode ? QStringLiteral("Save") : QStringLiteral("launch"));
     button->setObjectName(QStringLiteral("actionButton"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/drive_wake.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -14,7 +16,8 @@ struct Startup {
     // hardware facts, profile refresh. Throws the first failure of its steps; the profile
     // is then not written. Completes with why the drive pass could not write Datalog.json
     // (the step goes on without it), or an empty text.
-    QCoro::Task<QString> loadHardwareInfo();
+    // The drives are read off the UI thread; `collect` leaves sleeping disks asleep.
+    QCoro::Task<QString> loadHardwareInfo(DriveWake wake = DriveWake::MayWake);
     // Fetches installtest.ps1 from the download host into the data folder, replacing any
     // earlier copy; throws when it cannot be fetched or written.
     QCoro::Task<void> downloadFile();

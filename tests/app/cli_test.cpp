@@ -302,3 +302,57 @@ TEST(StatusCommand, MissingDriveLibraryIsAOneLineError)
 }
 
 } // namespace
+
+namespace {
+
+// A virtual machine with one virtio disk: smartctl has nothing to say about it, lsblk knows it.
+TEST(StatusCommand, AVirtualDiskWithoutSmartDataIsListed)
+{
+    QTemporaryDir capture;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-vm.json"),
+        capture.filePath(QStringLiteral("lsblk.json"))));
+
+    const ZovrekRun text = runZovrek({ "status" }, capture.path());
+    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_FALSE(text.out.contains("No drives found.")) << text.out.toStdString();
+    EXPECT_TRUE(text.out.startsWith("Drive 0: vda (21 GB)")) << text.out.toStdString();
+    EXPECT_FALSE(text.out.contains("perfect health")) << text.out.toStdString();
+
+    const ZovrekRun json = runZovrek({ "status", "--json" }, capture.path());
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const auto drives = nlohmann::json::parse(json.out.toStdString());
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_TRUE(drives[0]["health"].is_null());
+    EXPECT_EQ(drives[0]["model"], "vda");
+    EXPECT_EQ(drives[0]["letters"], "/ /boot");
+    EXPECT_EQ(drives[0]["issues"].get<std::string>().rfind("no S.M.A.R.T. data", 0), 0u) << drives[0]["issues"];
+    EXPECT_TRUE(drives[0]["attributes"].empty());
+}
+
+// Without administrator rights smartctl opens no disk: status says so instead of listing nothing.
+TEST(StatusCommand, WithoutRightsStatusSaysWhy)
+{
+    QTemporaryDir work;
+    QFile plan(work.filePath(QStringLiteral("plan.txt")));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write("/dev/sda answer handmade-permission-denied.json 2\n");
+    plan.close();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ZOVREK_SMART_CAPTURE"));
+    environment.insert(
+        QStringLiteral("ZOVREK_SMARTCTL"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-smartctl-plan.sh"));
+    environment.insert(QStringLiteral("ZOVREK_LSBLK"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-lsblk.sh"));
+    environment.insert(
+        QStringLiteral("FAKE_LSBLK_JSON"), QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-no-disks.json"));
+    environment.insert(QStringLiteral("FAKE_SMARTCTL_PLAN"), plan.fileName());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("status") });
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QByteArray out = process.readAllStandardOutput();
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_FALSE(out.contains("No drives found.")) << out.toStdString();
+    EXPECT_TRUE(out.contains("administrator rights")) << out.toStdString();
+}
+
+} // namespace

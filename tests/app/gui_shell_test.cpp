@@ -2,16 +2,20 @@
 #include "app/report_module.h"
 #include "app/signed_in_app.h"
 #include "platform/single_instance.h"
+#include "records/logger.h"
+#include "screens/home_page.h"
 #include "shell/app_bar.h"
 #include "shell/snack_bar.h"
 #include "state/api.h"
 
 #include <QApplication>
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -23,9 +27,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -364,4 +371,84 @@ TEST(GuiShellTest, PagesUseTheEnglishUnitedStatesLocale)
         EXPECT_EQ(QLocale().name(), QStringLiteral("en_US")) << "numbers formatted outside a widget too";
     }
     QLocale::setDefault(saved);
+}
+
+namespace {
+
+// Points the drive library at the fake smartctl and lsblk for one test, with a short time-out.
+class LiveDrivesEnvironment {
+public:
+    explicit LiveDrivesEnvironment(const QString &plan)
+    {
+        set("ZOVREK_SMART_CAPTURE", QByteArray());
+        set("ZOVREK_SMARTCTL", ZOVREK_FIXTURES "/native/fake-smartctl-plan.sh");
+        set("ZOVREK_LSBLK", ZOVREK_FIXTURES "/native/fake-lsblk.sh");
+        set("FAKE_LSBLK_JSON", ZOVREK_FIXTURES "/native/handmade-lsblk-no-disks.json");
+        set("FAKE_SMARTCTL_PLAN", plan.toUtf8());
+        set("ZOVREK_SMARTCTL_TIMEOUT_MS", "1500");
+    }
+    ~LiveDrivesEnvironment()
+    {
+        for (const auto &[name, value] : m_old) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+private:
+    void set(const char *name, const QByteArray &value)
+    {
+        m_old.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> m_old;
+};
+
+} // namespace
+
+// A refresh with a drive that never answers: the window keeps answering while the pass
+// waits for the time-out, and then shows the other drive with one line in the error log.
+TEST(GuiShellTest, ARefreshWithAHangingDriveLeavesTheWindowAnswering)
+{
+    widgetApplication();
+    QTemporaryDir folder;
+    QFile plan(folder.filePath(QStringLiteral("plan.txt")));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write("/dev/sda answer ../smartctl/ssd-samsung-860evo.json 0\n/dev/sdb hang\n");
+    plan.close();
+    LiveDrivesEnvironment environment(plan.fileName());
+    records::Logger::clearForTesting();
+
+    GuiShell shell;
+    MyApp::instance().setShell(&shell);
+    // A timer on the UI thread: each tick is a turn of the event loop the window could use.
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&ticks] { ++ticks; });
+    probe.start(10);
+
+    shell.showSignedIn();
+    auto *page = qobject_cast<screens::MyHomePage *>(shell.window().pages().top());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->readingDrives()); // shown at once, before any drive answered
+    const int ticksBefore = ticks;
+    QCoro::waitFor(qCoro(page, &screens::MyHomePage::drivesRead, std::chrono::seconds(30)));
+    probe.stop();
+
+    ASSERT_FALSE(page->readingDrives());
+    // 1.5 s of waiting for the hanging drive: a held thread would give one tick at most.
+    EXPECT_GE(ticks - ticksBefore, 20);
+    const QList<QWidget *> cards = page->cardSlots();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0]->findChild<QLabel *>(QStringLiteral("modelLabel"))->text(),
+        QStringLiteral("Samsung SSD 860 EVO 500GB"));
+    const QStringList lines = records::Logger::messages().filter(QStringLiteral("/dev/sdb"));
+    ASSERT_EQ(lines.size(), 1) << records::Logger::messages().join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("no answer within 1500 ms"))) << lines[0].toStdString();
+    MyApp::instance().resetForTesting();
 }

@@ -1,5 +1,6 @@
 #include "fake_process_runner.h"
 #include "platform/battery_report_source.h"
+#include "platform/elevation.h"
 #include "platform/known_folders.h"
 #include "platform/network_test.h"
 #include "platform/platform.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -250,4 +252,27 @@ TEST(ScriptTrustedAuthorities, TheSystemsOwnUnlessABundleIsSet)
         EXPECT_EQ(scriptTrustedAuthorities(QString::fromLatin1(c.configured)), QString::fromLatin1(c.expected))
             << c.configured;
     }
+}
+
+// Without pkexec the program cannot ask for administrator rights: stderr says so, with what to do.
+TEST(Elevation, AMissingPkexecIsOneLineOnStderr)
+{
+    testApplication();
+    const OsSwitch linux(Os::Linux);
+    FakeProcessRunner runner([](const FakeProcessRunner::Call &) { return FakeProcessRunner::notStarted(); });
+    testing::internal::CaptureStderr();
+    const bool relaunched = QCoro::waitFor(relaunchElevated(QStringLiteral("zovrek")));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(relaunched);
+    ASSERT_EQ(runner.calls.size(), 1);
+    EXPECT_EQ(runner.calls[0].program, QStringLiteral("pkexec"));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("pkexec is not installed"), std::string::npos) << err;
+    EXPECT_NE(err.find("sudo"), std::string::npos) << err;
+
+    // pkexec there but refused: no such line.
+    FakeProcessRunner refused([](const FakeProcessRunner::Call &) { return FakeProcessRunner::output({}, 126); });
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(QCoro::waitFor(relaunchElevated(QStringLiteral("zovrek"))));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

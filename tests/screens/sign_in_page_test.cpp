@@ -1,11 +1,12 @@
-#include "state/api.h"
 #include "fake_window.h"
 #include "qt_test_app.h"
 #include "records/json_file.h"
 #include "screens/sign_in_page.h"
 #include "shell/message_dialog.h"
+#include "state/api.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -54,7 +55,7 @@ struct SignInHost {
     bool makeFails = false;
     std::unique_ptr<MySignInPage> page;
 
-    SignInHost(Profile profile, bool contactMode)
+    SignInHost(Profile profile, bool contactMode, QString launchProblem = QString())
     {
         testApp();
         qputenv("PROGRAMDATA", dataDir.path().toUtf8());
@@ -86,6 +87,7 @@ struct SignInHost {
             co_return;
         };
         services.showSignedInApp = [this] { steps.append("showApp"); };
+        services.launchProblem = [launchProblem] { return launchProblem; };
         page = std::make_unique<MySignInPage>(api, bar, services);
         page->show();
     }
@@ -278,3 +280,16 @@ TEST(SignInPage, FieldsStartFromTheApiAndWhyWeCollectExplains)
 }
 
 } // namespace
+
+// What stands in the way of "launch" is said on the page before the user presses it, in one line.
+TEST(MySignInPage, ALaunchProblemIsShownBeforeLaunch)
+{
+    const QString problem = QStringLiteral("Zovrek cannot write its data folder /x: it needs administrator rights.");
+    SignInHost blocked(Profile::None, false, problem);
+    auto *line = blocked.page->findChild<QLabel *>(QStringLiteral("launchProblem"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), problem);
+
+    SignInHost clear(Profile::None, false);
+    EXPECT_EQ(clear.page->findChild<QLabel *>(QStringLiteral("launchProblem")), nullptr);
+}
