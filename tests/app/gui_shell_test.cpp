@@ -4,7 +4,9 @@
 #include "platform/single_instance.h"
 #include "records/logger.h"
 #include "screens/home_page.h"
+#include "screens/sign_in_page.h"
 #include "shell/app_bar.h"
+#include "shell/message_dialog.h"
 #include "shell/snack_bar.h"
 #include "state/api.h"
 
@@ -12,12 +14,17 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -59,6 +66,34 @@ protected:
         return false;
     }
 };
+
+bool waitUntil(const std::function<bool()> &done, int limitMs = 20000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+shell::MessageDialog *shownDialog(QWidget *page)
+{
+    for (auto *dialog : page->findChildren<shell::MessageDialog *>()) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Enter, typed where the keyboard is in the dialog.
+void pressEnter(QWidget *dialog)
+{
+    QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+}
 
 } // namespace
 
@@ -451,4 +486,63 @@ TEST(GuiShellTest, ARefreshWithAHangingDriveLeavesTheWindowAnswering)
     ASSERT_EQ(lines.size(), 1) << records::Logger::messages().join('\n').toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("no answer within 1500 ms"))) << lines[0].toStdString();
     MyApp::instance().resetForTesting();
+}
+
+// A registration that fails says what failed: the drives that could not be read, or the
+// data folder that could not be written. Enter answers the dialog.
+TEST(GuiShellTest, NotRegisteredSaysWhatFailedAndEnterClosesIt)
+{
+    widgetApplication();
+    struct Case {
+        const char *what;
+        bool drives;
+        bool dataFolderWritable;
+        QString said;
+        QString notSaid;
+    };
+    const Case cases[] = {
+        { "no drive could be read", false, true, "Zovrek needs to read at least one drive", "data folder" },
+        { "the data folder cannot be written", true, false, "Zovrek needs to write to its data folder %1",
+            "read at least one drive" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir programData;
+        QTemporaryDir noDrives;
+        const QString dataFolder = QDir(programData.path()).filePath("Zovrek");
+        // A file where the data folder should be: not even root can write into it.
+        if (!c.dataFolderWritable) {
+            QFile blocker(dataFolder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        qputenv("PROGRAMDATA", programData.path().toUtf8());
+        qputenv("ZOVREK_API_URL", "http://127.0.0.1:9"); // a battery record, if any, goes nowhere
+        qputenv("ZOVREK_SMART_CAPTURE", c.drives ? QByteArray(ZOVREK_FIXTURES "/smartctl") : noDrives.path().toUtf8());
+
+        GuiShell shell;
+        shell.setUpWindow();
+        shell.showSignIn();
+        auto *page = qobject_cast<screens::MySignInPage *>(shell.window().pages().top());
+        ASSERT_NE(page, nullptr);
+        for (const auto &[field, text] :
+            { std::pair { "emailField", "jane@example.com" }, { "phoneField", "0123456789" } }) {
+            page->findChild<QLineEdit *>(field)->clear();
+            page->findChild<QLineEdit *>(field)->insert(text); // as typed
+        }
+        page->findChild<QPushButton *>("actionButton")->click();
+        ASSERT_TRUE(waitUntil([&] { return shownDialog(page) != nullptr; }));
+        shell::MessageDialog *dialog = shownDialog(page);
+        EXPECT_EQ(dialog->windowTitle(), "Not registered");
+        const QString said = c.said.contains("%1") ? c.said.arg(QDir::toNativeSeparators(dataFolder)) : c.said;
+        EXPECT_TRUE(dialog->text().contains(said)) << dialog->text().toStdString();
+        EXPECT_FALSE(dialog->text().contains(c.notSaid)) << dialog->text().toStdString();
+
+        QPointer<shell::MessageDialog> answered(dialog);
+        pressEnter(dialog);
+        EXPECT_TRUE(waitUntil([&] { return !answered || !answered->isVisible(); }));
+        EXPECT_FALSE(page->isLoading());
+    }
+    qunsetenv("PROGRAMDATA");
+    qunsetenv("ZOVREK_API_URL");
+    qunsetenv("ZOVREK_SMART_CAPTURE");
 }

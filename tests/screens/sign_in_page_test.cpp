@@ -6,6 +6,7 @@
 #include "state/api.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -250,6 +251,25 @@ TEST(SignInPage, FailedProfileStopsBeforeTheScript)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Not registered");
     EXPECT_TRUE(dialog->text().contains("the profile is not a JSON object"));
+}
+
+// Enter, typed where the keyboard is in the dialog, presses its main button: "OK!", never
+// "Cancel" before it.
+TEST(SignInPage, EnterPressesTheDialogsMainButton)
+{
+    SignInHost host(Profile::Present, true);
+    host.enter("jane@example.com", "012345678");
+    host.pressAction();
+    shell::MessageDialog *dialog = host.dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->buttonTexts(), QStringList({ "Cancel", "OK!" }));
+    QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.dialog(), nullptr);
+    EXPECT_EQ(host.steps, QStringList { "showApp" });
+    EXPECT_TRUE(host.profileText().contains("\"phone_number\": \"012345678\""));
 }
 
 TEST(SignInPage, FieldsStartFromTheApiAndWhyWeCollectExplains)
