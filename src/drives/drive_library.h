@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cdata_array.h>
+#include <drive_verdicts.h>
 #include <stdexcept>
 
 struct Api;
@@ -35,6 +36,10 @@ public:
     // five members below, replaced by each call.
     QStringList receivedDiskInformations(int index);
 
+    // The drives' own verdicts for the latest description list, index for index; all unknown
+    // when the library has no verdict entry (it is an addition beside the entries above).
+    QList<DriveVerdict> receivedDriveVerdicts(int driveCount);
+
     QList<int> intArray;
     QList<int> idArray;
     QList<int> worstArray;
@@ -50,6 +55,9 @@ private:
     FreeCDataArrayFn m_freeInitialize = nullptr;
     SendDynamicCDataArrayFn m_sendDynamic = nullptr;
     FreeCDataArrayFn m_freeDynamic = nullptr;
+    GetDriveVerdictsFn m_getVerdicts = nullptr;
+    FreeDriveVerdictsFn m_freeVerdicts = nullptr;
+    bool m_verdictsLookedUp = false;
 };
 
 // The three process-wide binding sets: main page and start-up share one, the hardware
