@@ -147,6 +147,10 @@ std::vector<metrics::DriveMetrics> driveMetrics(const QList<DriveStatus> &status
         const double temperature = status.temperature.toDouble(&isNumber);
         if (isNumber)
             sample.temperatureCelsius = temperature;
+        if (drive.verdict.reportsFailing())
+            sample.smartFailed = true;
+        else if (drive.verdict.assessment == DriveVerdict::Assessment::Passed)
+            sample.smartFailed = false;
         for (qsizetype j = 0; j < drive.attributeNames.size(); ++j) {
             sample.attributes.push_back({ .id = drive.ids.value(j),
                 .name = utf8(drive.attributeNames.at(j)),

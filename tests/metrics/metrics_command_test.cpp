@@ -173,6 +173,43 @@ TEST(MetricsCommand, NoDrivesGiveTheCollectMetricsAlone)
     EXPECT_TRUE(run.out.contains("\nzovrek_collect_success 1\n"));
 }
 
+// The drive's own verdict as status --json gives it: failing (overall, or an attribute or NVMe
+// warning failing now) is 1, passed is 0.
+TEST(MetricsCommand, SmartFailedIsTheDrivesOwnVerdict)
+{
+    QTemporaryDir capture;
+    QTemporaryDir programData;
+    const std::pair<const char *, const char *> files[] = {
+        { ZOVREK_FIXTURES "/smartctl-hand-edited/hdd-wdc-wd181kryz-hand-edited-failed-on-5.json", "a.json" },
+        { ZOVREK_FIXTURES "/smartctl-hand-edited/nvme-crucial-p2-hand-edited-critical-warning-4.json", "b.json" },
+        { ZOVREK_FIXTURES "/smartctl/ssd-samsung-860evo.json", "c.json" },
+    };
+    for (const auto &[from, to] : files)
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(from), capture.filePath(QString::fromUtf8(to)))) << from;
+    const ZovrekRun status
+        = runZovrek({ QStringLiteral("status"), QStringLiteral("--json") }, capture.path(), programData.path());
+    ASSERT_EQ(status.exitCode, 0) << status.err.toStdString();
+    std::map<std::string, std::string> expected;
+    for (const auto &drive : nlohmann::json::parse(status.out.toStdString())) {
+        const bool failing = drive.at("verdict") == "failed" || !drive.at("failing").empty();
+        expected[drive.at("disk").get<std::string>()] = failing ? "1" : drive.at("verdict") == "passed" ? "0" : "";
+    }
+    EXPECT_EQ(expected, (std::map<std::string, std::string> { { "0", "1" }, { "1", "1" }, { "2", "0" } }));
+
+    const ZovrekRun run = runZovrek({ QStringLiteral("metrics") }, capture.path(), programData.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    static const QRegularExpression sample(
+        QString::fromLatin1("^zovrek_drive_smart_failed\\{disk=\"([^\"]*)\",.*\\} (\\S+)$"),
+        QRegularExpression::MultilineOption);
+    std::map<std::string, std::string> served;
+    auto matches = sample.globalMatch(QString::fromUtf8(run.out));
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        served[match.captured(1).toStdString()] = match.captured(2).toStdString();
+    }
+    EXPECT_EQ(served, expected) << run.out.toStdString();
+}
+
 TEST(MetricsCommand, ArgumentsAreCheckedLikeEveryCommand)
 {
     const struct {
