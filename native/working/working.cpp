@@ -1,5 +1,6 @@
 // libworking: the drives and their S.M.A.R.T. attributes behind the C interface.
 #include "cdata_array.h"
+#include "drive_serials.h"
 #include "drive_source.h"
 #include "drive_verdicts.h"
 #include "hardware_facts.h"
@@ -211,6 +212,27 @@ int32_t lastDrivePass(char *buffer, int32_t size)
 void freeInitializeCDataArray(CDataArray *array)
 {
     freeArray(array);
+}
+
+CDataArray *sendDriveSerials(void)
+{
+    try {
+        std::lock_guard lock(currentMutex);
+        CDataArray *array = allocateArray(currentDrives.size());
+        if (!array)
+            return nullptr;
+        for (size_t i = 0; i < currentDrives.size(); ++i) {
+            if (!fillTexts(array->texts, i, currentDrives[i].serial)
+                || !fillTexts(array->rawValues, i, std::string())) {
+                freeArray(array);
+                return emptyArray();
+            }
+        }
+        return array;
+    } catch (const std::exception &error) {
+        std::cerr << "zovrek: reading the serial numbers failed: " << error.what() << '\n';
+        return emptyArray();
+    }
 }
 
 CDataArray *sendDynamicCDataArray(int32_t driveIndex)

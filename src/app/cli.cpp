@@ -5,11 +5,16 @@
 #include "drives/drive_library.h"
 #include "drives/drive_summary.h"
 #include "drives/health.h"
+#include "metrics/drive_metrics.h"
+#include "metrics/exposition_text.h"
+#include "metrics/library_serials.h"
+#include "metrics/textfile.h"
 #include "platform/platform.h"
 #include "state/api.h"
 #include "state/startup.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QTextStream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -133,6 +138,62 @@ QString statusText(const QList<DriveStatus> &statuses, DrivePassOutcome outcome)
     return text;
 }
 
+// The drives as the metrics show them; `serials` in library order, left out unless there
+// is one per drive, so that no drive is given another's serial number.
+std::vector<metrics::DriveMetrics> driveMetrics(const QList<DriveStatus> &statuses, QStringList serials)
+{
+    if (serials.size() != statuses.size())
+        serials.clear();
+    std::vector<metrics::DriveMetrics> result;
+    for (qsizetype i = 0; i < statuses.size(); ++i) {
+        const DriveStatus &status = statuses.at(i);
+        const DriveData &drive = *status.drive;
+        metrics::DriveMetrics sample { .disk = utf8(status.summary.disk),
+            .serial = utf8(serials.value(i)),
+            .model = utf8(status.summary.model),
+            .type = utf8(status.type),
+            .size = utf8(status.summary.size),
+            .healthPercent = status.health };
+        bool isNumber = false;
+        const double temperature = status.temperature.toDouble(&isNumber);
+        if (isNumber)
+            sample.temperatureCelsius = temperature;
+        if (drive.verdict.reportsFailing())
+            sample.smartFailed = true;
+        else if (drive.verdict.assessment == DriveVerdict::Assessment::Passed)
+            sample.smartFailed = false;
+        for (qsizetype j = 0; j < drive.attributeNames.size(); ++j) {
+            sample.attributes.push_back({ .id = drive.ids.value(j),
+                .name = utf8(drive.attributeNames.at(j)),
+                .value = drive.values.value(j),
+                .worst = drive.worstValues.value(j),
+                .threshold = drive.thresholds.value(j),
+                .raw = metrics::hexNumber(utf8(drive.rawValues.value(j))) });
+        }
+        result.push_back(std::move(sample));
+    }
+    return result;
+}
+
+// Reads every drive afresh and gives the exposition; `failure` says why the drives could not
+// be read. `earlierStepsSucceeded` false marks the collection failed even when they were.
+std::string readDriveMetrics(bool earlierStepsSucceeded, QString &failure)
+{
+    metrics::CollectMetrics collect { .success = false,
+        .timestampSeconds = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 };
+    std::vector<metrics::DriveMetrics> drives;
+    try {
+        Api api;
+        DriveLibrary &library = driveLibrary(platform::BindingSet::MainAndStartup);
+        const QList<DriveData> data = initializeAllDriveData(library, &api);
+        drives = driveMetrics(evaluateAll(data, api), readDriveSerials(library.path()));
+        collect.success = earlierStepsSucceeded;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what()).simplified();
+    }
+    return metrics::exposition(drives, collect);
+}
+
 } // namespace
 
 static Command parseReport(const QStringList &arguments)
@@ -187,9 +248,23 @@ Command parseCommandLine(const QStringList &arguments)
         return status;
     }
     if (first == QLatin1String("collect")) {
+        Collect collect;
+        for (qsizetype i = 1; i < arguments.size(); ++i) {
+            if (arguments.at(i) == QLatin1String("--textfile") && i + 1 < arguments.size()
+                && collect.textfileFolder.isEmpty() && !arguments.at(i + 1).isEmpty()) {
+                collect.textfileFolder = arguments.at(++i);
+            } else if (arguments.at(i) == QLatin1String("--textfile")) {
+                return BadArguments { QStringLiteral("collect: --textfile takes one folder") };
+            } else {
+                return BadArguments { QStringLiteral("collect: unexpected argument '%1'").arg(arguments.at(i)) };
+            }
+        }
+        return collect;
+    }
+    if (first == QLatin1String("metrics")) {
         if (arguments.size() > 1)
-            return BadArguments { QStringLiteral("collect: unexpected argument '%1'").arg(arguments.at(1)) };
-        return Collect {};
+            return BadArguments { QStringLiteral("metrics: unexpected argument '%1'").arg(arguments.at(1)) };
+        return Metrics {};
     }
     if (first == QLatin1String("report"))
         return parseReport(arguments.mid(1));
@@ -205,8 +280,11 @@ QString helpText()
         "\n"
         "Commands:\n"
         "  status [--json]  read and evaluate every drive and print it; writes nothing\n"
-        "  collect          gather battery, drives and hardware facts once into the profile\n"
-        "                   and the data log, without a window\n"
+        "  collect [--textfile DIR]\n"
+        "                   gather battery, drives and hardware facts once into the profile\n"
+        "                   and the data log, without a window; with --textfile also write\n"
+        "                   the drive metrics to DIR/zovrek.prom for node_exporter\n"
+        "  metrics          print every drive's metrics in the Prometheus text format\n"
         "  report smart|computer [--paper A4|Letter] [--landscape] --output FILE\n"
         "                   build the drive S.M.A.R.T. report or the computer report as PDF\n"
         "  --help           show this text\n"
@@ -235,8 +313,15 @@ int runStatus(const Status &status, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-int runCollect(QTextStream &err)
+int runCollect(const Collect &command, QTextStream &err)
 {
+    const bool textfile = !command.textfileFolder.isEmpty();
+    if (textfile) {
+        if (const std::optional<QString> problem = metrics::textfileFolderProblem(command.textfileFolder)) {
+            err << "zovrek: collect: the metrics cannot be written: " << *problem << '\n';
+            return 1;
+        }
+    }
     // The reason is caught inside the task: waiting on a task that throws never returns.
     // A scheduled job sees only the exit code and this one line: a data log that could not be
     // written fails the run as a profile does, though the profile is still written.
@@ -252,10 +337,36 @@ int runCollect(QTextStream &err)
             co_return QString::fromLatin1("the profile was not written: unknown failure");
         }
     };
-    const QString failure = QCoro::waitFor(collect());
+    const QString reason = QCoro::waitFor(collect());
+    int exitCode = 0;
+    if (!reason.isEmpty()) {
+        err << "zovrek: collect: " << reason << '\n';
+        exitCode = 1;
+    }
+    if (!textfile)
+        return exitCode;
+    // Written even when the profile was not, so that the monitoring sees the failure.
+    QString failure;
+    const std::string text = readDriveMetrics(reason.isEmpty(), failure);
+    if (!failure.isEmpty()) {
+        err << "zovrek: collect: the drives could not be read: " << failure << '\n';
+        exitCode = 1;
+    }
+    if (const std::optional<QString> problem
+        = metrics::writeTextfile(command.textfileFolder, QByteArray::fromStdString(text))) {
+        err << "zovrek: collect: the metrics were not written: " << *problem << '\n';
+        exitCode = 1;
+    }
+    return exitCode;
+}
+
+int runMetrics(QTextStream &out, QTextStream &err)
+{
+    QString failure;
+    out << QString::fromStdString(readDriveMetrics(true, failure));
     if (failure.isEmpty())
         return 0;
-    err << "zovrek: collect: " << failure << '\n';
+    err << "zovrek: metrics: the drives could not be read: " << failure << '\n';
     return 1;
 }
 

@@ -64,7 +64,9 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
         return cli::runStatus(*status, out, err);
     if (const auto *report = std::get_if<cli::Report>(&command))
         return cli::runReport(*report, err);
-    return cli::runCollect(err);
+    if (std::holds_alternative<cli::Metrics>(command))
+        return cli::runMetrics(out, err);
+    return cli::runCollect(std::get<cli::Collect>(command), err);
 }
 
 } // namespace
