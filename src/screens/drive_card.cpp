@@ -129,9 +129,13 @@ DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
     health->setIconSize(QSize(24, 24));
     health->setText(data.noDataReason.isEmpty() ? healthPercentText(data.health) : kNoSmartDataText);
     health->setToolTip(m_look.hoverText);
-    QFont large = health->font();
-    large.setPointSizeF(large.pointSizeF() * 1.3);
-    health->setFont(large);
+    // The figure is drawn large; the longer no-data text at that size would widen its cell
+    // past its neighbour's and break the column of cards.
+    if (data.noDataReason.isEmpty()) {
+        QFont large = health->font();
+        large.setPointSizeF(large.pointSizeF() * 1.3);
+        health->setFont(large);
+    }
     if (m_look.opensIssues)
         health->setCursor(Qt::PointingHandCursor);
     connect(health, &QToolButton::clicked, this, &DriveCard::clickHealth);

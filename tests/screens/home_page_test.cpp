@@ -171,6 +171,19 @@ TEST(MyHomePage, ADiskWithoutSmartDataIsListedWithoutAHealthFigure)
     EXPECT_TRUE(cards[1]->findChild<QToolButton *>(QStringLiteral("healthButton"))->text().endsWith(u'%'));
     EXPECT_EQ(host.api.driveHealths.value(0), QStringLiteral("no S.M.A.R.T. data"));
     EXPECT_FALSE(page->driveReadMessage()->isVisibleTo(page.get()));
+
+    // Its cells line up with the other cards' in the narrow window.
+    page->resize(376, 700);
+    page->show();
+    QCoreApplication::processEvents();
+    const auto cellWidths = [](QWidget *card) {
+        QList<int> widths;
+        for (const QWidget *cell : card->findChildren<QWidget *>(QStringLiteral("driveCell")))
+            widths.append(cell->width());
+        return widths;
+    };
+    ASSERT_EQ(cellWidths(cards[0]).size(), 2);
+    EXPECT_EQ(cellWidths(cards[0]), cellWidths(cards[1]));
 }
 
 TEST(MyHomePage, WhenNoDriveCouldBeReadThePageSaysWhy)
