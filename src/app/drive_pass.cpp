@@ -1,10 +1,8 @@
 #include "drive_pass.h"
 
 #include "computer/hardware_facts.h"
+#include "drives/background_call.h"
 #include "records/logger.h"
-
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 QCoro::Task<DrivePass> readMainDrives(DriveWake wake)
 {
@@ -16,22 +14,5 @@ QCoro::Task<DrivePass> readMainDrives(DriveWake wake)
 
 QCoro::Task<HardwareFacts> gatherHardwareFactsInBackground(platform::BindingSet set)
 {
-    struct Outcome {
-        HardwareFacts facts;
-        std::string failure;
-        bool failed = false;
-    };
-    Outcome outcome = co_await QtConcurrent::run([set] {
-        Outcome result;
-        try {
-            result.facts = gatherHardwareFacts(set);
-        } catch (const std::exception &error) {
-            result.failure = error.what();
-            result.failed = true;
-        }
-        return result;
-    });
-    if (outcome.failed)
-        throw HardwareInfoError(outcome.failure);
-    co_return std::move(outcome.facts);
+    co_return co_await drives::callInBackground<HardwareInfoError>([set] { return gatherHardwareFacts(set); });
 }

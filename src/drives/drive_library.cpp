@@ -1,10 +1,9 @@
 #include "drive_library.h"
 
+#include "background_call.h"
 #include "state/api.h"
 
-#include <QCoro/QCoroFuture>
 #include <QMutex>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -226,23 +225,5 @@ QList<DriveData> initializeAllDriveData(DriveLibrary &library, Api *apiToClear)
 
 QCoro::Task<DrivePass> readDrivesInBackground(DriveLibrary &library, DriveWake wake)
 {
-    struct Outcome {
-        DrivePass pass;
-        std::string failure;
-        bool failed = false;
-    };
-    // The failure crosses the thread as a value: the future carries only the result.
-    Outcome outcome = co_await QtConcurrent::run([&library, wake] {
-        Outcome result;
-        try {
-            result.pass = library.readAll(wake);
-        } catch (const std::exception &error) {
-            result.failure = error.what();
-            result.failed = true;
-        }
-        return result;
-    });
-    if (outcome.failed)
-        throw DriveLibraryError(outcome.failure);
-    co_return std::move(outcome.pass);
+    co_return co_await drives::callInBackground<DriveLibraryError>([&library, wake] { return library.readAll(wake); });
 }

@@ -1,5 +1,6 @@
 #include "script_signature.h"
 
+#include "openssl_handles.h"
 #include "script_timestamp.h"
 
 #include <QByteArray>
@@ -41,14 +42,8 @@ constexpr QStringView kEndLine = u"# SIG # End signature block";
 constexpr QStringView kLinePrefix = u"# ";
 constexpr char kSpcIndirectDataContent[] = "1.3.6.1.4.1.311.2.1.4";
 
-template <auto Free> struct Freer {
-    template <typename T> void operator()(T *p) const { Free(p); }
-};
-using Pkcs7Ptr = std::unique_ptr<PKCS7, Freer<PKCS7_free>>;
-using StorePtr = std::unique_ptr<X509_STORE, Freer<X509_STORE_free>>;
-using BioPtr = std::unique_ptr<BIO, Freer<BIO_free_all>>;
-using ObjectPtr = std::unique_ptr<ASN1_OBJECT, Freer<ASN1_OBJECT_free>>;
-using DigestInfoPtr = std::unique_ptr<X509_SIG, Freer<X509_SIG_free>>;
+using StorePtr = OpenSslPtr<X509_STORE, X509_STORE_free>;
+using DigestInfoPtr = OpenSslPtr<X509_SIG, X509_SIG_free>;
 struct SignerStackFree {
     void operator()(STACK_OF(X509) * s) const { sk_X509_free(s); }
 };

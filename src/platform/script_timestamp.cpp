@@ -1,5 +1,7 @@
 #include "script_timestamp.h"
 
+#include "openssl_handles.h"
+
 #include <QByteArray>
 #include <memory>
 #include <openssl/asn1.h>
@@ -16,17 +18,11 @@ namespace {
 
 constexpr char kRfc3161Timestamp[] = "1.3.6.1.4.1.311.3.3.1";
 
-template <auto Free> struct Freer {
-    template <typename T> void operator()(T *p) const { Free(p); }
-};
-using Pkcs7Ptr = std::unique_ptr<PKCS7, Freer<PKCS7_free>>;
-using SignerInfoPtr = std::unique_ptr<PKCS7_SIGNER_INFO, Freer<PKCS7_SIGNER_INFO_free>>;
-using TstInfoPtr = std::unique_ptr<TS_TST_INFO, Freer<TS_TST_INFO_free>>;
-using VerifyCtxPtr = std::unique_ptr<TS_VERIFY_CTX, Freer<TS_VERIFY_CTX_free>>;
-using StoreCtxPtr = std::unique_ptr<X509_STORE_CTX, Freer<X509_STORE_CTX_free>>;
-using BioPtr = std::unique_ptr<BIO, Freer<BIO_free_all>>;
-using ObjectPtr = std::unique_ptr<ASN1_OBJECT, Freer<ASN1_OBJECT_free>>;
-using TimePtr = std::unique_ptr<ASN1_TIME, Freer<ASN1_TIME_free>>;
+using SignerInfoPtr = OpenSslPtr<PKCS7_SIGNER_INFO, PKCS7_SIGNER_INFO_free>;
+using TstInfoPtr = OpenSslPtr<TS_TST_INFO, TS_TST_INFO_free>;
+using VerifyCtxPtr = OpenSslPtr<TS_VERIFY_CTX, TS_VERIFY_CTX_free>;
+using StoreCtxPtr = OpenSslPtr<X509_STORE_CTX, X509_STORE_CTX_free>;
+using TimePtr = OpenSslPtr<ASN1_TIME, ASN1_TIME_free>;
 
 SignatureTimestamp failed(const QString &reason)
 {
