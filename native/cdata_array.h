@@ -37,6 +37,10 @@ ZOVREK_NATIVE_EXPORT void freeInitializeCDataArray(CDataArray *array);
 // gives an empty array (count 0), never a null pointer.
 ZOVREK_NATIVE_EXPORT CDataArray *sendDynamicCDataArray(int32_t driveIndex);
 ZOVREK_NATIVE_EXPORT void freeDynamicCDataArray(CDataArray *array);
+// libworking, beside the entry points above: the serial number of drive `driveIndex` in the
+// latest initializeDrives list, NUL-terminated into `buffer` ("" when unknown or out of range).
+// The history keys a drive by it, since the index moves when drives come and go.
+ZOVREK_NATIVE_EXPORT void driveSerialNumber(int32_t driveIndex, char *buffer, int32_t size);
 
 // libharddrive_info: writes the "|"-separated hardware text, NUL-terminated, into
 // `buffer` (always leaving at least one zero byte).
@@ -46,6 +50,7 @@ typedef CDataArray *(*InitializeDrivesFn)(void);
 typedef void (*FreeCDataArrayFn)(CDataArray *);
 typedef CDataArray *(*SendDynamicCDataArrayFn)(int32_t);
 typedef void (*GetDriveInfoFn)(char *, int32_t);
+typedef void (*DriveSerialNumberFn)(int32_t, char *, int32_t);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
 #include "cdata_array.h"
 #include "drive_source.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -140,5 +141,19 @@ CDataArray *sendDynamicCDataArray(int32_t driveIndex)
 void freeDynamicCDataArray(CDataArray *array)
 {
     freeArray(array);
+}
+
+void driveSerialNumber(int32_t driveIndex, char *buffer, int32_t size)
+{
+    if (!buffer || size <= 0)
+        return;
+    buffer[0] = '\0';
+    std::lock_guard lock(currentMutex);
+    if (driveIndex < 0 || static_cast<size_t>(driveIndex) >= currentDrives.size())
+        return;
+    const std::string &serial = currentDrives[static_cast<size_t>(driveIndex)].serial;
+    const size_t length = std::min(serial.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(buffer, serial.data(), length);
+    buffer[length] = '\0';
 }
 }

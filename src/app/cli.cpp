@@ -135,7 +135,9 @@ static Command parseReport(const QStringList &arguments)
         } else if (option == QLatin1String("--paper") && hasValue && report.paper.isEmpty()) {
             report.paper = arguments.at(++i);
             if (report.paper != QLatin1String("A4") && report.paper != QLatin1String("Letter"))
-                return BadArguments { QStringLiteral("report: --paper takes A4 or Letter, not '%1'").arg(report.paper) };
+                return BadArguments {
+                    QStringLiteral("report: --paper takes A4 or Letter, not '%1'").arg(report.paper)
+                };
         } else if (option == QLatin1String("--output") && hasValue && report.output.isEmpty()) {
             report.output = arguments.at(++i);
         } else {
@@ -174,6 +176,18 @@ Command parseCommandLine(const QStringList &arguments)
     }
     if (first == QLatin1String("report"))
         return parseReport(arguments.mid(1));
+    if (first == QLatin1String("history")) {
+        History history;
+        if (const auto bad = parseHistoryArguments(arguments.mid(1), history))
+            return BadArguments { *bad };
+        return history;
+    }
+    if (first == QLatin1String("alerts")) {
+        Alerts alerts;
+        if (const auto bad = parseAlertsArguments(arguments.mid(1), alerts))
+            return BadArguments { *bad };
+        return alerts;
+    }
     return BadArguments { QStringLiteral("unknown command '%1' (try --help)").arg(first) };
 }
 
@@ -186,15 +200,19 @@ QString helpText()
         "\n"
         "Commands:\n"
         "  status [--json]  read and evaluate every drive and print it; writes nothing\n"
-        "  collect          gather battery, drives and hardware facts once into the profile\n"
-        "                   and the data log, without a window\n"
+        "  collect          gather battery, drives and hardware facts once into the profile,\n"
+        "                   the data log and the history, without a window; prints the\n"
+        "                   alerts it raised, one per line\n"
+        "  history [--drive SERIAL] [--since YYYY-MM-DD] [--json|--csv]\n"
+        "                   print the stored readings, oldest first\n"
+        "  alerts [--json]  print the stored alerts, newest first\n"
         "  report smart|computer [--paper A4|Letter] [--landscape] --output FILE\n"
         "                   build the drive S.M.A.R.T. report or the computer report as PDF\n"
         "  --help           show this text\n"
         "  --version        show the program's version\n"
         "\n"
         "Settings (environment): PROGRAMDATA, ZOVREK_SMART_CAPTURE, ZOVREK_SMARTCTL, ZOVREK_API_URL,\n"
-        "  ZOVREK_NETWORK_TIMEOUT_MS\n");
+        "  ZOVREK_NETWORK_TIMEOUT_MS, ZOVREK_HDD_TEMP_LIMIT, ZOVREK_SSD_TEMP_LIMIT\n");
 }
 
 int runStatus(const Status &status, QTextStream &out, QTextStream &err)

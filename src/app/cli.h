@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history_command.h"
+
 #include <QString>
 #include <QStringList>
 #include <variant>
@@ -25,7 +27,8 @@ struct Report {
 struct BadArguments {
     QString message;
 };
-using Command = std::variant<StartApplication, ShowHelp, ShowVersion, Status, BadArguments, Collect, Report>;
+using Command
+    = std::variant<StartApplication, ShowHelp, ShowVersion, Status, BadArguments, Collect, Report, History, Alerts>;
 
 // `arguments` excludes the program name.
 Command parseCommandLine(const QStringList &arguments);

@@ -5,6 +5,8 @@
 #include "app/startup.h"
 #include "computer/battery_panel_data.h"
 #include "drives/drive_library.h"
+#include "history/history_pass.h"
+#include "history/history_store.h"
 #include "screens/hardware_info_screen.h"
 #include "screens/my_home_page.h"
 #include "screens/my_sign_in_page.h"
@@ -23,7 +25,11 @@ namespace {
 class PaintWatcher : public QObject {
     Q_OBJECT
 public:
-    explicit PaintWatcher(QWidget *widget) { widget->installEventFilter(this); }
+    explicit PaintWatcher(QWidget *widget, QObject *parent = nullptr)
+        : QObject(parent)
+    {
+        widget->installEventFilter(this);
+    }
 
 Q_SIGNALS:
     void painted();
@@ -44,7 +50,30 @@ constexpr std::chrono::milliseconds kLongestWaitForPaint { 1000 };
 
 GuiShell::GuiShell()
     : m_tray(m_window)
+    , m_history(history::HistoryStore::defaultPath())
 {
+    history::setPassSink([this](const QList<DriveData> &drives) { m_history.take(drives); });
+    m_history.setNotify([this](const QStringList &texts) {
+        if (!m_tray.icon())
+            return;
+        for (const QString &text : texts)
+            m_tray.icon()->showMessage(QStringLiteral("Zovrek"), text, QSystemTrayIcon::Warning);
+    });
+}
+
+GuiShell::~GuiShell()
+{
+    history::setPassSink({});
+}
+
+void GuiShell::startHistoryAfterPaint(QWidget *page)
+{
+    auto *watcher = new PaintWatcher(page, page);
+    QObject::connect(watcher, &PaintWatcher::painted, watcher, [this, watcher] {
+        watcher->deleteLater();
+        // The next turn: the painted page reaches the screen first.
+        QTimer::singleShot(0, &m_history, [this] { m_history.start(); });
+    });
 }
 
 void GuiShell::setUpWindow()
@@ -70,7 +99,9 @@ void GuiShell::initSystemTray()
 
 void GuiShell::showSignedIn()
 {
-    m_window.pages().replaceAll(homePage());
+    QWidget *page = homePage();
+    m_window.pages().replaceAll(page);
+    startHistoryAfterPaint(page);
     // A fresh main page replaces the hardware page too (the data-log timer does so from any
     // page), so the window goes back from maximised to its corner.
     if (m_window.isMaximized())
@@ -90,7 +121,9 @@ QCoro::Task<void> GuiShell::pageDrawn()
 
 void GuiShell::showSignIn()
 {
-    m_window.pages().replaceAll(signInPage());
+    QWidget *page = signInPage();
+    m_window.pages().replaceAll(page);
+    startHistoryAfterPaint(page);
     showWindowOnce();
 }
 
@@ -121,8 +154,12 @@ shell::AppBarServices GuiShell::barServices()
 QWidget *GuiShell::homePage()
 {
     screens::HomePageServices services;
-    services.readDrives
-        = [] { return initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &Api::instance()); };
+    services.readDrives = [] {
+        QList<DriveData> drives
+            = initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &Api::instance());
+        history::takePass(drives);
+        return drives;
+    };
     services.batteryPanel = []() -> QCoro::Task<std::optional<int>> {
         const BatteryPanelData data = co_await getBattData(Api::instance());
         if (!data.measured)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/my_app.h"
+#include "history/history_writer.h"
 #include "shell/main_window.h"
 #include "shell/system_tray.h"
 #include "shell/universal_app_bar.h"
@@ -12,6 +13,7 @@ class QWidget;
 class GuiShell : public ApplicationShell {
 public:
     GuiShell();
+    ~GuiShell() override;
 
     void setUpWindow() override;
     void initSystemTray() override;
@@ -20,6 +22,7 @@ public:
     QCoro::Task<void> pageDrawn() override;
 
     shell::MainWindow &window() { return m_window; }
+    history::HistoryWriter &historyWriter() { return m_history; }
 
 private:
     shell::AppBarServices barServices();
@@ -28,8 +31,11 @@ private:
     QWidget *startingPage();
     // Later roots replace the page; the window is placed and shown only the first time.
     void showWindowOnce();
+    // The history's database is opened once this root page has been painted.
+    void startHistoryAfterPaint(QWidget *page);
 
     shell::MainWindow m_window;
     shell::SystemTray m_tray;
     bool m_windowShown = false;
+    history::HistoryWriter m_history;
 };

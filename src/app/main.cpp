@@ -57,6 +57,11 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
         return cli::runStatus(*status, out, err);
     if (const auto *report = std::get_if<cli::Report>(&command))
         return cli::runReport(*report, err);
+    if (const auto *history = std::get_if<cli::History>(&command))
+        return cli::runHistory(*history, out, err);
+    if (const auto *alerts = std::get_if<cli::Alerts>(&command))
+        return cli::runAlerts(*alerts, out, err);
+    cli::recordCollectPasses(out, err);
     return cli::runCollect(err);
 }
 

@@ -17,6 +17,7 @@ struct DriveData {
     QList<int> worstValues;
     QList<int> thresholds;
     QStringList rawValues; // hexadecimal text
+    QString serialNumber; // "" when the drive or the library tells none
 
     // Looks up each wanted name in order: a digits-only name finds the first attribute
     // with that id, any other name the first attribute with exactly that name. Each hit

@@ -89,6 +89,24 @@ QStringList DriveLibrary::receivedDiskInformations(int index)
     return names;
 }
 
+QString DriveLibrary::serialNumber(int index)
+{
+    if (!m_serialNumberLooked) {
+        m_serialNumberLooked = true;
+        try {
+            entry(m_serialNumber, "driveSerialNumber");
+        } catch (const DriveLibraryError &) {
+            m_serialNumber = nullptr;
+        }
+    }
+    if (!m_serialNumber)
+        return QString();
+    std::array<char, 256> buffer {};
+    m_serialNumber(index, buffer.data(), static_cast<int32_t>(buffer.size()));
+    buffer.back() = '\0';
+    return QString::fromUtf8(buffer.data()).trimmed();
+}
+
 DriveLibrary &driveLibrary(platform::BindingSet set)
 {
     static std::array<std::unique_ptr<DriveLibrary>, 3> libraries;
@@ -114,6 +132,7 @@ QList<DriveData> initializeAllDriveData(DriveLibrary &library, Api *apiToClear)
         drive.worstValues = library.worstArray;
         drive.thresholds = library.thresholdArray;
         drive.rawValues = library.rawValueList;
+        drive.serialNumber = library.serialNumber(i);
         drives.append(std::move(drive));
     }
     return drives;

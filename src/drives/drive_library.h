@@ -35,6 +35,10 @@ public:
     // five members below, replaced by each call.
     QStringList receivedDiskInformations(int index);
 
+    // The serial number of drive `index`; "" when the library tells none (an older
+    // library without the entry point included).
+    QString serialNumber(int index);
+
     QList<int> intArray;
     QList<int> idArray;
     QList<int> worstArray;
@@ -50,6 +54,8 @@ private:
     FreeCDataArrayFn m_freeInitialize = nullptr;
     SendDynamicCDataArrayFn m_sendDynamic = nullptr;
     FreeCDataArrayFn m_freeDynamic = nullptr;
+    DriveSerialNumberFn m_serialNumber = nullptr;
+    bool m_serialNumberLooked = false;
 };
 
 // The three process-wide binding sets: main page and start-up share one, the hardware
