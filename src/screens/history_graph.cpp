@@ -49,7 +49,8 @@ QList<QPointF> HistoryGraph::healthPoints() const
     QList<QPointF> points;
     for (const history::GraphPoint &point : m_data.points) {
         if (point.health)
-            points.append({ xOf(point.time), plot.bottom() - plot.height() * std::clamp(*point.health, 0.0, 100.0) / 100 });
+            points.append(
+                { xOf(point.time), plot.bottom() - plot.height() * std::clamp(*point.health, 0.0, 100.0) / 100 });
     }
     return points;
 }
@@ -103,17 +104,17 @@ void HistoryGraph::paintEvent(QPaintEvent *)
     }
     painter.setPen(palette().color(QPalette::WindowText));
     const QString format = m_data.to - m_data.from <= 2LL * 24 * 3600 * 1000 ? QStringLiteral("d MMM hh:mm")
-                                                                                : QStringLiteral("d MMM yyyy");
+                                                                             : QStringLiteral("d MMM yyyy");
     const qreal labelTop = plot.bottom() + 4;
     painter.drawText(QRectF(plot.left(), labelTop, plot.width() / 2, metrics.height()), Qt::AlignLeft,
         QDateTime::fromMSecsSinceEpoch(m_data.from).toString(format));
     painter.drawText(QRectF(plot.center().x(), labelTop, plot.width() / 2, metrics.height()), Qt::AlignRight,
         QDateTime::fromMSecsSinceEpoch(m_data.to).toString(format));
 
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kAlertColor, 1, Qt::DashLine));
     for (const qreal x : alertXs())
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        painter.drawLine(QPointF(qRound(x), plot.top()), QPointF(qRound(x), plot.bottom()));
+    painter.setRenderHint(QPainter::Antialiasing);
 
     auto drawLine = [&painter](const QList<QPointF> &points, const QColor &color) {
         if (points.isEmpty())
