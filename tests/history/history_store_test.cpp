@@ -1,4 +1,5 @@
 #include "history/history_store.h"
+#include "history/history_writer.h"
 #include "platform/settings.h"
 #include "records/logger.h"
 
@@ -239,6 +240,28 @@ TEST_F(HistoryStoreTest, GraphIsDownsampledInTheDatabase)
     EXPECT_GE(points.size(), 90);
     EXPECT_EQ(points.first().time, kStart);
     EXPECT_EQ(points.first().temperature, 35);
+}
+
+// The window's writer shows each stored alert once: an alert a collect raised is handed on at
+// the next start, and a later start hands on nothing.
+TEST_F(HistoryStoreTest, WriterShowsEachAlertOnceAcrossStarts)
+{
+    {
+        HistoryStore store(dbPath());
+        store.record({ reading(kStart, 8) }, {});
+        store.record({ reading(kStart + 1, 20) }, {});
+    }
+    auto startOnce = [this] {
+        QStringList shown;
+        history::HistoryWriter writer(dbPath());
+        writer.setNotify([&shown](const QStringList &texts) { shown += texts; });
+        writer.start();
+        writer.waitForDone();
+        QCoreApplication::processEvents();
+        return shown;
+    };
+    EXPECT_EQ(startOnce(), QStringList { QStringLiteral("Reallocated sectors on Model S1 (S1) grew from 8 to 20") });
+    EXPECT_TRUE(startOnce().isEmpty());
 }
 
 } // namespace
