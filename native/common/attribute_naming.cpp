@@ -45,6 +45,7 @@ struct NameRule {
     int id;
     uint32_t traits; // AnyDrive, or the traits of which one must hold
     std::string_view name;
+    std::string_view smartctlName = {}; // the drive database's name that must match, empty for any
 };
 
 // First matching row wins: maker rows come before the row that holds for any drive.
@@ -81,16 +82,24 @@ constexpr std::array nameRules {
     NameRule { 190, AnyDrive, "Airflow Temperature" },
     NameRule { 194, AnyDrive, "Temperature" },
     NameRule { 196, AnyDrive, "Reallocation Event Count" },
+    // The drive database names these two only for Crucial/Micron firmware that flips 197
+    // between 0 and 1 on a healthy drive, so it is no pending-sector count there.
+    NameRule { 197, Crucial, "Current Pending ECC Count", "Bogus_Current_Pend_Sect" },
+    NameRule { 197, Crucial, "Current Pending ECC Count", "Current_Pending_ECC_Cnt" },
     NameRule { 197, Phison, "Not In Use" },
     NameRule { 197, AnyDrive, "Current Pending Sector Count" },
     NameRule { 198, AnyDrive, "Uncorrectable Sector Count" },
-    // Crucial/Micron count the life used here; the drive database's name says "remain".
+    // Wear read from the normalized value, as Samsung's 177: Crucial/Micron's 202 where the drive
+    // database calls it "remain" (its raw value counts the life used), and Intel's 233.
+    NameRule { 202, Crucial, "Wear Leveling Count", "Percent_Lifetime_Remain" },
     NameRule { 202, Crucial, "Percent Lifetime Used" },
+    // The drive database knows which makers keep the life left at 231, whoever they are.
+    NameRule { 231, AnyDrive, "SSD Life Left", "SSD_Life_Left" },
     NameRule { 231, lifeLeftMakers, "SSD Life Left" },
     NameRule { 231, Rotating, "Temperature" },
     NameRule { 232, Phison, "Read Fail Count" },
     NameRule { 232, AnyDrive, "Available Reserve Space" },
-    NameRule { 233, Intel, "Media Wearout Indicator" },
+    NameRule { 233, Intel, "Wear Leveling Count" },
 };
 
 // Every name that a health rule reads. A readable name taken from the drive database must not
@@ -156,7 +165,8 @@ std::string readableSmartctlName(std::string_view smartctlName)
 std::string ataAttributeName(int id, uint32_t traits, std::string_view smartctlName)
 {
     for (const auto &rule : nameRules) {
-        if (rule.id == id && (rule.traits == AnyDrive || (rule.traits & traits) != 0))
+        if (rule.id == id && (rule.traits == AnyDrive || (rule.traits & traits) != 0)
+            && (rule.smartctlName.empty() || rule.smartctlName == smartctlName))
             return std::string(rule.name);
     }
     std::string name = readableSmartctlName(smartctlName);

@@ -19,6 +19,17 @@ struct SmartAttribute {
     std::string raw; // upper-case hexadecimal, "0" for zero
 };
 
+// The drive's own judgement, as smartctl reports it: the overall self-assessment, the ATA
+// attributes at or below their threshold now or at some time before, and the NVMe
+// critical-warning bits that are set (by name, in the failingNow list).
+enum class SelfAssessment { Unknown, Passed, Failed };
+
+struct DriveVerdict {
+    SelfAssessment assessment = SelfAssessment::Unknown;
+    std::vector<std::string> failingNow;
+    std::vector<std::string> failedInPast;
+};
+
 struct DriveReading {
     std::string model;
     std::string serial;
@@ -26,6 +37,7 @@ struct DriveReading {
     uint64_t sizeBytes = 0;
     DriveProtocol protocol = DriveProtocol::Other;
     std::vector<SmartAttribute> attributes;
+    DriveVerdict verdict;
 };
 
 } // namespace zovrek::native

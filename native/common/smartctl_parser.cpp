@@ -3,6 +3,7 @@
 #include "attribute_naming.h"
 #include "smartctl_exit_status.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -130,6 +131,33 @@ std::string messagesOf(const json &root)
     return text;
 }
 
+// Drives that count their power-on time in other units than hours: smartctl names the
+// attribute by its unit and gives the time in hours beside the table, which the age rule needs.
+constexpr std::array powerOnTimeInOtherUnits {
+    std::string_view("Power_On_Minutes"),
+    std::string_view("Power_On_Seconds"),
+    std::string_view("Power_On_Half_Minutes"),
+    std::string_view("Power_On_Hours_and_Msec"),
+};
+
+std::optional<uint64_t> powerOnHoursOf(const json &root)
+{
+    const json *time = member(root, "power_on_time");
+    const json *hours = time ? member(*time, "hours") : nullptr;
+    if (!hours || !hours->is_number())
+        return std::nullopt;
+    return unsignedOf(hours);
+}
+
+void noteWhenFailed(const json &entry, const std::string &name, DriveVerdict &verdict)
+{
+    const std::string whenFailed = textOf(entry, "when_failed");
+    if (whenFailed == "now")
+        verdict.failingNow.push_back(name);
+    else if (whenFailed == "past")
+        verdict.failedInPast.push_back(name);
+}
+
 void readAtaAttributes(const json &root, DriveReading &drive)
 {
     const json *smart = member(root, "ata_smart_attributes");
@@ -139,18 +167,25 @@ void readAtaAttributes(const json &root, DriveReading &drive)
     const json *rotation = member(root, "rotation_rate");
     const std::string family = textOf(root, "model_family");
     uint32_t traits = driveTraits({ family, drive.model, rotation && signedOf(rotation).value_or(0) > 0 });
+    const auto hours = powerOnHoursOf(root);
     for (const auto &entry : *table) {
         auto id = signedOf(member(entry, "id"));
         if (!id || *id < 1 || *id > 255)
             continue;
         SmartAttribute attribute;
         attribute.id = int32_t(*id);
-        attribute.name = ataAttributeName(attribute.id, traits, textOf(entry, "name"));
+        const std::string smartctlName = textOf(entry, "name");
+        attribute.name = ataAttributeName(attribute.id, traits, smartctlName);
         attribute.value = int32Of(member(entry, "value"));
         attribute.worst = int32Of(member(entry, "worst"));
         attribute.threshold = int32Of(member(entry, "thresh"));
         const json *raw = member(entry, "raw");
         attribute.raw = hexText(ataRawOf(raw ? member(*raw, "value") : nullptr));
+        if (attribute.id == 9 && hours
+            && std::find(powerOnTimeInOtherUnits.begin(), powerOnTimeInOtherUnits.end(), smartctlName)
+                != powerOnTimeInOtherUnits.end())
+            attribute.raw = hexText(*hours);
+        noteWhenFailed(entry, attribute.name, drive.verdict);
         drive.attributes.push_back(std::move(attribute));
     }
 }
@@ -210,11 +245,28 @@ SmartAttribute nvmeAttribute(int32_t id, std::string name, const json *field, Nv
     return attribute;
 }
 
+// The critical-warning bits of the NVMe SMART/health log, bit 0 first.
+constexpr std::array criticalWarningBits {
+    std::string_view("Available Spare Below Threshold"),
+    std::string_view("Temperature Beyond Threshold"),
+    std::string_view("Reliability Degraded"),
+    std::string_view("Read-Only Mode"),
+    std::string_view("Volatile Memory Backup Failed"),
+    std::string_view("Persistent Memory Region Unreliable"),
+    std::string_view("Critical Warning Bit 6"),
+    std::string_view("Critical Warning Bit 7"),
+};
+
 void readNvmeLog(const json &root, DriveReading &drive)
 {
     const json *log = member(root, "nvme_smart_health_information_log");
     if (!log || !log->is_object())
         return;
+    const uint64_t warning = unsignedOf(member(*log, "critical_warning"));
+    for (size_t bit = 0; bit < criticalWarningBits.size(); ++bit) {
+        if (warning & (uint64_t { 1 } << bit))
+            drive.verdict.failingNow.emplace_back(criticalWarningBits[bit]);
+    }
     int32_t id = 0;
     for (const auto &field : nvmeFields) {
         ++id;
@@ -292,6 +344,10 @@ ParsedDrive parseSmartctlOutput(std::string_view text, std::optional<int> proces
     const json *capacity = member(root, "user_capacity");
     drive.sizeBytes = capacity ? unsignedOf(member(*capacity, "bytes")) : 0;
     drive.protocol = protocolOf(root);
+    const json *smartStatus = member(root, "smart_status");
+    const json *passed = smartStatus ? member(*smartStatus, "passed") : nullptr;
+    if (passed && passed->is_boolean())
+        drive.verdict.assessment = passed->get<bool>() ? SelfAssessment::Passed : SelfAssessment::Failed;
     if (drive.protocol == DriveProtocol::Nvme)
         readNvmeLog(root, drive);
     else

@@ -1,6 +1,7 @@
 // libworking: the drives and their S.M.A.R.T. attributes behind the C interface.
 #include "cdata_array.h"
 #include "drive_source.h"
+#include "drive_verdicts.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,6 +80,56 @@ CDataArray *emptyArray()
     return static_cast<CDataArray *>(std::calloc(1, sizeof(CDataArray)));
 }
 
+void freeTexts(char **texts, int32_t count)
+{
+    if (!texts)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        std::free(texts[i]);
+    std::free(texts);
+}
+
+void freeVerdicts(CDriveVerdictArray *verdicts)
+{
+    if (!verdicts)
+        return;
+    for (int32_t i = 0; verdicts->drives && i < verdicts->count; ++i) {
+        freeTexts(verdicts->drives[i].failing, verdicts->drives[i].failingCount);
+        freeTexts(verdicts->drives[i].failedInPast, verdicts->drives[i].failedInPastCount);
+    }
+    std::free(verdicts->drives);
+    std::free(verdicts);
+}
+
+// Sets `count` only once every text is copied, so a half-filled list frees cleanly.
+bool fillNames(char **&column, int32_t &count, const std::vector<std::string> &names)
+{
+    if (names.empty())
+        return true;
+    column = static_cast<char **>(std::calloc(names.size(), sizeof(char *)));
+    if (!column)
+        return false;
+    count = static_cast<int32_t>(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!fillTexts(column, i, names[i]))
+            return false;
+    }
+    return true;
+}
+
+int32_t verdictCode(zovrek::native::SelfAssessment assessment)
+{
+    switch (assessment) {
+    case zovrek::native::SelfAssessment::Passed:
+        return ZOVREK_VERDICT_PASSED;
+    case zovrek::native::SelfAssessment::Failed:
+        return ZOVREK_VERDICT_FAILED;
+    case zovrek::native::SelfAssessment::Unknown:
+        break;
+    }
+    return ZOVREK_VERDICT_UNKNOWN;
+}
+
 } // namespace
 
 extern "C" {
@@ -155,5 +206,40 @@ void driveSerialNumber(int32_t driveIndex, char *buffer, int32_t size)
     const size_t length = std::min(serial.size(), static_cast<size_t>(size) - 1);
     std::memcpy(buffer, serial.data(), length);
     buffer[length] = '\0';
+}
+
+CDriveVerdictArray *GetDriveVerdicts(void)
+{
+    try {
+        std::lock_guard lock(currentMutex);
+        auto *verdicts = static_cast<CDriveVerdictArray *>(std::calloc(1, sizeof(CDriveVerdictArray)));
+        if (!verdicts || currentDrives.empty())
+            return verdicts;
+        verdicts->drives = static_cast<CDriveVerdict *>(std::calloc(currentDrives.size(), sizeof(CDriveVerdict)));
+        if (!verdicts->drives) {
+            std::free(verdicts);
+            return nullptr;
+        }
+        verdicts->count = static_cast<int32_t>(currentDrives.size());
+        for (size_t i = 0; i < currentDrives.size(); ++i) {
+            const auto &verdict = currentDrives[i].verdict;
+            CDriveVerdict &out = verdicts->drives[i];
+            out.verdict = verdictCode(verdict.assessment);
+            if (!fillNames(out.failing, out.failingCount, verdict.failingNow)
+                || !fillNames(out.failedInPast, out.failedInPastCount, verdict.failedInPast)) {
+                freeVerdicts(verdicts);
+                return nullptr;
+            }
+        }
+        return verdicts;
+    } catch (const std::exception &error) {
+        std::cerr << "zovrek: reading the drives' verdicts failed: " << error.what() << '\n';
+        return nullptr;
+    }
+}
+
+void FreeDriveVerdicts(CDriveVerdictArray *verdicts)
+{
+    freeVerdicts(verdicts);
 }
 }

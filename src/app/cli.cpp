@@ -85,6 +85,11 @@ QString statusJson(const QList<DriveStatus> &statuses)
         object["type"] = utf8(status.type);
         object["temperature"] = utf8(status.temperature);
         object["issues"] = utf8(status.issues);
+        object["verdict"] = utf8(verdictKeyword(status.drive->verdict));
+        Json failing = Json::array();
+        for (const QString &name : status.drive->verdict.failing)
+            failing.push_back(utf8(name));
+        object["failing"] = std::move(failing);
         object["attributes"] = attributesJson(*status.drive);
         array.push_back(std::move(object));
     }
@@ -106,6 +111,7 @@ QString statusText(const QList<DriveStatus> &statuses)
         out << "  Health:       "
             << (status.health ? healthText(*status.health) + QStringLiteral(" %") : QStringLiteral("-")) << '\n';
         out << "  Type:         " << status.type << '\n';
+        out << "  " << verdictLine(status.drive->verdict) << '\n';
         out << "  Temperature:  "
             << (status.temperature.isEmpty() ? QStringLiteral("-") : status.temperature + QStringLiteral(" °C"))
             << '\n';

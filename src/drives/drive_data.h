@@ -1,6 +1,7 @@
 #pragma once
 
 #include "attribute_map.h"
+#include "drive_verdict.h"
 
 #include <QList>
 #include <QString>
@@ -18,6 +19,7 @@ struct DriveData {
     QList<int> thresholds;
     QStringList rawValues; // hexadecimal text
     QString serialNumber; // "" when the drive or the library tells none
+    DriveVerdict verdict; // from the library's verdict entry, beside the six columns
 
     // Looks up each wanted name in order: a digits-only name finds the first attribute
     // with that id, any other name the first attribute with exactly that name. Each hit

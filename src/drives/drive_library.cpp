@@ -2,6 +2,7 @@
 
 #include "app/api.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -107,6 +108,35 @@ QString DriveLibrary::serialNumber(int index)
     return QString::fromUtf8(buffer.data()).trimmed();
 }
 
+QList<DriveVerdict> DriveLibrary::receivedDriveVerdicts(int driveCount)
+{
+    QList<DriveVerdict> verdicts(std::max(driveCount, 0));
+    if (!m_verdictsLookedUp) {
+        // Loaded already by the description entries; a library without this entry is older.
+        m_verdictsLookedUp = true;
+        m_getVerdicts = reinterpret_cast<GetDriveVerdictsFn>(m_library.resolve("GetDriveVerdicts"));
+        m_freeVerdicts = reinterpret_cast<FreeDriveVerdictsFn>(m_library.resolve("FreeDriveVerdicts"));
+    }
+    if (!m_getVerdicts || !m_freeVerdicts)
+        return verdicts;
+    CDriveVerdictArray *array = m_getVerdicts();
+    if (!array)
+        return verdicts;
+    const int count = std::min(array->drives ? array->count : 0, static_cast<int>(verdicts.size()));
+    for (int i = 0; i < count; ++i) {
+        const CDriveVerdict &from = array->drives[i];
+        DriveVerdict &to = verdicts[i];
+        if (from.verdict == ZOVREK_VERDICT_PASSED)
+            to.assessment = DriveVerdict::Assessment::Passed;
+        else if (from.verdict == ZOVREK_VERDICT_FAILED)
+            to.assessment = DriveVerdict::Assessment::Failed;
+        to.failing = copyTexts(from.failing, std::max(from.failingCount, 0));
+        to.failedInPast = copyTexts(from.failedInPast, std::max(from.failedInPastCount, 0));
+    }
+    m_freeVerdicts(array);
+    return verdicts;
+}
+
 DriveLibrary &driveLibrary(platform::BindingSet set)
 {
     static std::array<std::unique_ptr<DriveLibrary>, 3> libraries;
@@ -135,5 +165,8 @@ QList<DriveData> initializeAllDriveData(DriveLibrary &library, Api *apiToClear)
         drive.serialNumber = library.serialNumber(i);
         drives.append(std::move(drive));
     }
+    const QList<DriveVerdict> verdicts = library.receivedDriveVerdicts(static_cast<int>(drives.size()));
+    for (qsizetype i = 0; i < drives.size(); ++i)
+        drives[i].verdict = verdicts.value(i);
     return drives;
 }

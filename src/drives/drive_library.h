@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cdata_array.h>
+#include <drive_verdicts.h>
 #include <stdexcept>
 
 struct Api;
@@ -38,6 +39,9 @@ public:
     // The serial number of drive `index`; "" when the library tells none (an older
     // library without the entry point included).
     QString serialNumber(int index);
+    // The drives' own verdicts for the latest description list, index for index; all unknown
+    // when the library has no verdict entry (it is an addition beside the entries above).
+    QList<DriveVerdict> receivedDriveVerdicts(int driveCount);
 
     QList<int> intArray;
     QList<int> idArray;
@@ -56,6 +60,9 @@ private:
     FreeCDataArrayFn m_freeDynamic = nullptr;
     DriveSerialNumberFn m_serialNumber = nullptr;
     bool m_serialNumberLooked = false;
+    GetDriveVerdictsFn m_getVerdicts = nullptr;
+    FreeDriveVerdictsFn m_freeVerdicts = nullptr;
+    bool m_verdictsLookedUp = false;
 };
 
 // The three process-wide binding sets: main page and start-up share one, the hardware

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -15,8 +16,9 @@ namespace {
 
 // The numbers a rule can read from an entry. T is the low 16 bits of the raw value and
 // may be absent; W is the whole raw value (0 when not hexadecimal); L is the value's
-// position between threshold and worst, in percent.
-enum class Number { None, Value, T, W, L };
+// position between threshold and worst, in percent. Count is T for the count rules, but
+// W once W no longer fits in 16 bits: 65,536 sectors must not read as 0.
+enum class Number { None, Value, T, W, L, Count };
 
 enum class Test {
     Never,
@@ -24,6 +26,8 @@ enum class Test {
     NotZero,
     Not100,
     From1To999,
+    AtLeast1000,
+    From1000To10000,
     Above10000,
     NotZeroBelow1000,
     Below100,
@@ -53,10 +57,15 @@ struct Rule {
     double multiplier; // for Amount::Fixed, the amount itself
     double divisor;
     Line line;
+    double atLeast = -std::numeric_limits<double>::infinity(); // a floor for Amount::Scaled
 };
 
-// Rules judged on every entry. A name with two rows has disjoint conditions, so at most
-// one row deducts.
+// What the top of a count band deducts: a count beyond the band deducts no less, so the
+// health never rises as damage grows.
+constexpr double bandTop = 999;
+
+// Rules judged on every entry. A name with several rows has disjoint conditions, so at
+// most one row deducts.
 const std::vector<Rule> &firstGroup()
 {
     using enum Number;
@@ -69,27 +78,40 @@ const std::vector<Rule> &firstGroup()
             Line::None },
         { { u"Media and Data Integrity Errors"_s }, nullptr, Guard::None, Value, Test::NotZero, 0, Amount::Fixed, None,
             5, 1, Line::Plain },
-        { { u"Current Pending Sector Count"_s }, nullptr, Guard::None, T, Test::From1To999, 0, Amount::Scaled, T, 0.6,
-            1, Line::Critical },
-        { { u"Current Pending Sector Count"_s }, nullptr, Guard::None, T, Test::Above10000, 0, Amount::Scaled, T, 3,
-            1000, Line::Critical },
-        { { u"Reallocation Event Count"_s }, nullptr, Guard::None, T, Test::From1To999, 0, Amount::Scaled, T, 0.6, 1,
-            Line::Plain },
+        { { u"Current Pending Sector Count"_s }, nullptr, Guard::None, Count, Test::From1To999, 0, Amount::Scaled,
+            Count, 0.6, 1, Line::Critical },
+        { { u"Current Pending Sector Count"_s }, nullptr, Guard::None, Count, Test::From1000To10000, 0, Amount::Fixed,
+            None, 0.6 * bandTop, 1, Line::Critical },
+        { { u"Current Pending Sector Count"_s }, nullptr, Guard::None, Count, Test::Above10000, 0, Amount::Scaled,
+            Count, 3, 1000, Line::Critical, 0.6 * bandTop },
+        { { u"Reallocation Event Count"_s }, nullptr, Guard::None, Count, Test::From1To999, 0, Amount::Scaled, Count,
+            0.6, 1, Line::Plain },
+        { { u"Reallocation Event Count"_s }, nullptr, Guard::None, Count, Test::AtLeast1000, 0, Amount::Fixed, None,
+            0.6 * bandTop, 1, Line::Plain },
         { { u"Off-Line Uncorrectable Sector Count"_s, u"Uncorrectable Sector Count"_s }, nullptr, Guard::None, W,
             Test::NotZero, 0, Amount::Scaled, W, 0.6, 1, Line::Plain },
         { { u"Power-On Hours"_s, u"Power on Hours"_s, u"Power-on Count"_s }, nullptr, Guard::None, T, Test::Age, 0,
             Amount::Age, T, 1, 1, Line::Age },
         { { u"Media Wearout Indicator"_s }, nullptr, Guard::None, W, Test::NotZero, 0, Amount::Fixed, None, 3, 1,
             Line::Plain },
-        { { u"Grown Bad Blocks"_s }, u"SSD", Guard::None, T, Test::From1To999, 0, Amount::Scaled, T, 1, 1,
+        { { u"Grown Bad Blocks"_s }, u"SSD", Guard::None, Count, Test::From1To999, 0, Amount::Scaled, Count, 1, 1,
             Line::Plain },
-        { { u"Reallocated Sectors Count"_s, u"Reallocated Sector Count"_s }, nullptr, Guard::None, T, Test::From1To999,
-            0, Amount::Scaled, T, 1, 1, Line::Plain },
+        { { u"Grown Bad Blocks"_s }, u"SSD", Guard::None, Count, Test::AtLeast1000, 0, Amount::Fixed, None, bandTop, 1,
+            Line::Plain },
+        { { u"Reallocated Sectors Count"_s, u"Reallocated Sector Count"_s }, nullptr, Guard::None, Count,
+            Test::From1To999, 0, Amount::Scaled, Count, 1, 1, Line::Plain },
+        { { u"Reallocated Sectors Count"_s, u"Reallocated Sector Count"_s }, nullptr, Guard::None, Count,
+            Test::AtLeast1000, 0, Amount::Fixed, None, bandTop, 1, Line::Plain },
         { { u"Program Fail Count (Total)"_s, u"Runtime Bad Block (Total)"_s, u"Uncorrectable Error Count"_s,
               u"Used Reserved Block Count (Total)"_s },
             nullptr, Guard::None, W, Test::NotZeroBelow1000, 0, Amount::Scaled, W, 1, 1, Line::Plain },
+        { { u"Program Fail Count (Total)"_s, u"Runtime Bad Block (Total)"_s, u"Uncorrectable Error Count"_s,
+              u"Used Reserved Block Count (Total)"_s },
+            nullptr, Guard::None, W, Test::AtLeast1000, 0, Amount::Fixed, None, bandTop, 1, Line::Plain },
         { { u"Used Reserved Block Count (Chip)"_s }, nullptr, Guard::None, W, Test::NotZeroBelow1000, 0, Amount::Scaled,
             W, 0.01, 1, Line::Plain },
+        { { u"Used Reserved Block Count (Chip)"_s }, nullptr, Guard::None, W, Test::AtLeast1000, 0, Amount::Fixed, None,
+            0.01 * bandTop, 1, Line::Plain },
         { { u"Wear Leveling Count"_s }, nullptr, Guard::None, Value, Test::Not100, 0, Amount::HundredMinus, Value, 1, 1,
             Line::Plain },
         { { u"SSD Wear Indicator"_s, u"Remaining Life Percentage"_s }, nullptr, Guard::None, T, Test::Not100, 0,
@@ -196,6 +218,8 @@ double numberOf(Number which, const Numbers &n)
         return static_cast<double>(n.w);
     case Number::L:
         return n.l;
+    case Number::Count:
+        return n.w > 0xFFFF ? static_cast<double>(n.w) : static_cast<double>(*n.t);
     case Number::None:
         break;
     }
@@ -215,6 +239,10 @@ bool holds(const Rule &rule, double number, const Numbers &n)
         return number != 100;
     case Test::From1To999:
         return number >= 1 && number <= 999;
+    case Test::AtLeast1000:
+        return number >= 1000;
+    case Test::From1000To10000:
+        return number >= 1000 && number <= 10000;
     case Test::Above10000:
         return number > 10000;
     case Test::NotZeroBelow1000:
@@ -274,7 +302,8 @@ std::optional<double> apply(const Rule &rule, const QString &name, const Numbers
         api.currentDriveType = QString::fromUtf16(rule.type);
     if (!guardHolds(rule.guard, n))
         return std::nullopt;
-    const bool readsT = rule.judged == Number::T || (rule.amount != Amount::Fixed && rule.amountOf == Number::T);
+    const auto needsT = [](Number number) { return number == Number::T || number == Number::Count; };
+    const bool readsT = needsT(rule.judged) || (rule.amount != Amount::Fixed && needsT(rule.amountOf));
     if (readsT && !n.t)
         throw HealthEvaluationError("raw value of \"" + name.toStdString() + "\" is not hexadecimal");
     const double judged = numberOf(rule.judged, n);
@@ -289,7 +318,7 @@ std::optional<double> apply(const Rule &rule, const QString &name, const Numbers
         deduction = rule.multiplier;
         break;
     case Amount::Scaled:
-        deduction = numberOf(rule.amountOf, n) * rule.multiplier / rule.divisor;
+        deduction = std::max(rule.atLeast, numberOf(rule.amountOf, n) * rule.multiplier / rule.divisor);
         break;
     case Amount::HundredMinus:
         deduction = 100 - numberOf(rule.amountOf, n);

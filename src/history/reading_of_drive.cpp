@@ -1,5 +1,6 @@
 #include "reading_of_drive.h"
 
+#include "drives/drive_verdict.h"
 #include "drives/hex.h"
 
 #include <QStringView>
@@ -97,6 +98,7 @@ Reading readingOfDrive(
     reading.type = evaluation.health.type;
     reading.temperature = temperatureOf(evaluation.temperature);
     reading.criticalIssues = criticalIssueLines(evaluation.health.issues);
+    reading.verdict = verdictKeyword(drive.verdict);
     const bool nvme = isNvme(drive);
     for (const CounterSource &source : kSources) {
         if (source.nvme != nvme || reading.counter(source.counter))

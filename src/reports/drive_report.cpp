@@ -59,6 +59,7 @@ QByteArray generateDocument(const PageFormat &format, const CustomData &data, co
         heading.spaceBefore = 14;
         heading.spaceAfter = 8;
         document.addHeading(heading);
+        document.addParagraph(verdictLine(drive.verdict), { family, bodySize, false, black }, Align::Left, 6);
 
         TableSpec table;
         table.rows = attributeRows(drive);

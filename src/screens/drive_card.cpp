@@ -68,6 +68,11 @@ QString issuesText(const QString &type, double health, const QString &temperatur
         + QStringLiteral("%\nThe drive Temperature is ") + temperature + QStringLiteral("°\n") + issues;
 }
 
+QString issuesDialogText(const DriveVerdict &verdict, const QString &issuesText)
+{
+    return verdictLine(verdict) + QLatin1Char('\n') + issuesText;
+}
+
 DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
     : QFrame(parent)
     , m_data(data)
@@ -132,6 +137,17 @@ DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
     temperature->setObjectName(QStringLiteral("temperatureLabel"));
     temperature->setAlignment(Qt::AlignCenter);
     rightLayout->addStretch();
+    if (data.verdict.reportsFailing()) {
+        auto *mark = new QLabel(kFailingMarkText);
+        mark->setObjectName(QStringLiteral("failingMark"));
+        mark->setAlignment(Qt::AlignCenter);
+        mark->setToolTip(verdictLine(data.verdict));
+        QFont markFont = mark->font();
+        markFont.setBold(true);
+        mark->setFont(markFont);
+        mark->setStyleSheet(QStringLiteral("color: #f44336;"));
+        rightLayout->addWidget(mark);
+    }
     rightLayout->addWidget(health, 0, Qt::AlignHCenter);
     rightLayout->addWidget(temperature);
     rightLayout->addStretch();
@@ -145,8 +161,8 @@ void DriveCard::clickHealth()
     if (!m_look.opensIssues)
         return;
     shell::MessageDialog::show(this, kIssuesDialogTitle,
-        issuesText(m_data.type, m_data.health, m_data.temperature, m_data.issues), { QStringLiteral("Close") }, {},
-        shell::MessageDialog::Text::Selectable);
+        issuesDialogText(m_data.verdict, issuesText(m_data.type, m_data.health, m_data.temperature, m_data.issues)),
+        { QStringLiteral("Close") }, {}, shell::MessageDialog::Text::Selectable);
 }
 
 } // namespace screens

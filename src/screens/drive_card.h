@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drives/drive_verdict.h"
 #include "health_look.h"
 
 #include <QFrame>
@@ -20,6 +21,12 @@ QString temperatureText(const QString &temperature);
 // The issues dialog's text; `health` unrounded, in its shortest form ("87.5", "100.0").
 QString issuesText(const QString &type, double health, const QString &temperature, const QString &issues);
 
+// The dialog as shown: the drive's own verdict on one line, then the text above.
+QString issuesDialogText(const DriveVerdict &verdict, const QString &issuesText);
+
+// The mark a card carries when the drive reports itself failing.
+inline const QString kFailingMarkText = QStringLiteral("\u26A0 FAILING");
+
 inline const QString kIssuesDialogTitle = QStringLiteral("Drive Health Issues");
 
 // What one card shows.
@@ -32,10 +39,12 @@ struct DriveCardData {
     double health = 100.0;
     QString issues;
     QString temperature;
+    DriveVerdict verdict;
 };
 
 // One drive: a row of two framed cells of equal width. Left the model and letters (hover:
-// disk and size), right the health line and the temperature.
+// disk and size), right the health line and the temperature, with a failing mark above them
+// when the drive reports itself failing (hover: its verdict line).
 class DriveCard : public QFrame {
     Q_OBJECT
 public:

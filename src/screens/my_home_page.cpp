@@ -97,7 +97,7 @@ void MyHomePage::redraw()
             const DriveSummary summary = summarizeDrive(drive.description);
             recordDrive(m_api, summary, healthText(evaluation.health.health), evaluation.temperature);
             cards.append({ summary.disk, summary.model, summary.size, summary.letters, evaluation.health.type,
-                evaluation.health.health, evaluation.health.issues, evaluation.temperature });
+                evaluation.health.health, evaluation.health.issues, evaluation.temperature, drive.verdict });
         }
     } catch (const std::exception &failure) {
         qCWarning(lcScreens) << "a drive could not be evaluated:" << failure.what();

@@ -82,8 +82,9 @@ TEST(StatusCommand, EvaluatesEveryFixtureDriveInLibraryOrder)
         { "ST3000DM001-1ER166", 1, "HDD", "37" }, // 1640 offline-uncorrectable sectors
         { "WDC WD181KRYZ-01AGBB0", 100, "HDD", "49" }, { "CT250P2SSD8", 99, "Nvme SSD", "26" }, // 10147 power-on hours
         { "Samsung SSD 970 EVO 500GB", 90, "Nvme SSD", "35" }, // media errors, spare 99, 3 % used
-        { "PC300 NVMe SK hynix 256GB", 98, "Nvme SSD", "30" }, { "CT500MX500SSD1", 100, "Nvme SSD", "31" },
-        { "INTEL SSDSC2KB240G8", 100 - (1 + 40786 / 10000.0), "Nvme SSD", "20" },
+        { "PC300 NVMe SK hynix 256GB", 98, "Nvme SSD", "30" },
+        { "CT500MX500SSD1", 83, "Nvme SSD", "31" }, // 202: 83 % life left
+        { "INTEL SSDSC2KB240G8", 100 - (1 + 40786 / 10000.0) - 12, "Nvme SSD", "20" }, // 233: 88 % life left
         { "KINGSTON SA400M8120G", 98, "Sata SSD", "38" }, // SSD Life Left 98
         { "Samsung SSD 860 EVO 500GB", 80, "Sata SSD", "36" }, // wear leveling 81, 14551 hours
     };
@@ -102,12 +103,74 @@ TEST(StatusCommand, EvaluatesEveryFixtureDriveInLibraryOrder)
         EXPECT_FALSE(drive["attributes"].empty());
         EXPECT_TRUE(drive["attributes"][0]["id"].is_number());
         EXPECT_TRUE(drive["attributes"][0]["raw"].is_string());
+        EXPECT_EQ(drive["verdict"], "passed"); // every one of these drives passes its own test
+        EXPECT_EQ(drive["failing"], nlohmann::json::array());
     }
     EXPECT_NE(drives[0]["issues"].get<std::string>().find("Uncorrectable Sector Count is having an Issue"),
         std::string::npos);
     EXPECT_NE(drives[3]["issues"].get<std::string>().find("Media and Data Integrity Errors is having an Issue"),
         std::string::npos);
     EXPECT_EQ(drives[1]["issues"].get<std::string>().rfind("There are no issues with your drive.", 0), 0u);
+}
+
+// The drive's own verdict beside the health: a disk failing on attribute 5, an NVMe drive with
+// a critical-warning bit set, a drive that passes and one that gives no verdict.
+TEST(StatusCommand, GivesEachDrivesOwnVerdict)
+{
+    QTemporaryDir capture;
+    const QString handEdited = QStringLiteral(ZOVREK_FIXTURES "/smartctl-hand-edited/");
+    ASSERT_TRUE(QFile::copy(handEdited + "hdd-wdc-wd181kryz-hand-edited-failed-on-5.json", capture.filePath("a.json")));
+    ASSERT_TRUE(
+        QFile::copy(handEdited + "nvme-crucial-p2-hand-edited-critical-warning-4.json", capture.filePath("b.json")));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(ZOVREK_FIXTURES "/smartctl/ssd-samsung-860evo.json"), capture.filePath("c.json")));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(ZOVREK_FIXTURES "/native/handmade-unknown-device-type.json"), capture.filePath("d.json")));
+
+    const ZovrekRun run = runZovrek({ "status", "--json" }, capture.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto drives = nlohmann::json::parse(run.out.toStdString());
+    ASSERT_EQ(drives.size(), 4u);
+    EXPECT_EQ(drives[0]["verdict"], "failed");
+    EXPECT_EQ(drives[0]["failing"], nlohmann::json::array({ "Reallocated Sectors Count" }));
+    EXPECT_EQ(drives[0]["health"], 1.0); // 1975 reallocated sectors deduct what 999 deduct
+    EXPECT_EQ(drives[1]["verdict"], "failed");
+    EXPECT_EQ(drives[1]["failing"], nlohmann::json::array({ "Reliability Degraded" }));
+    EXPECT_EQ(drives[2]["verdict"], "passed");
+    EXPECT_EQ(drives[2]["failing"], nlohmann::json::array());
+    EXPECT_EQ(drives[3]["verdict"], "unknown");
+    // Beside the health figure, never folded into the Part's issue text.
+    EXPECT_EQ(drives[0]["issues"].get<std::string>().find("verdict"), std::string::npos);
+
+    const ZovrekRun plain = runZovrek({ "status" }, capture.path());
+    EXPECT_TRUE(plain.out.contains("  Drive's own verdict: FAILED (failing now: Reallocated Sectors Count)\n"))
+        << plain.out.toStdString();
+
+    // The drive S.M.A.R.T. report carries the same line under each drive's heading.
+    QTemporaryDir data;
+    const QString output = data.filePath(QStringLiteral("smart.pdf"));
+    const ZovrekRun report = runZovrek({ "report", "smart", "--output", output }, capture.path(), data.path());
+    ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), output, QStringLiteral("-") });
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    const QStringList expectedInOrder {
+        QStringLiteral("Drive: 0:WDC WD181KRYZ-01AGBB0"),
+        QStringLiteral("Drive's own verdict: FAILED (failing now: Reallocated Sectors Count)"),
+        QStringLiteral("Drive: 1:CT250P2SSD8"),
+        QStringLiteral("Drive's own verdict: FAILED (failing now: Reliability Degraded)"),
+        QStringLiteral("Drive: 2:Samsung SSD 860 EVO 500GB"),
+        QStringLiteral("Drive's own verdict: passed"),
+        QStringLiteral("Drive: 3:SEAGATE ST6000NM0115"),
+        QStringLiteral("Drive's own verdict: not reported"),
+    };
+    qsizetype from = 0;
+    for (const QString &line : expectedInOrder) {
+        const qsizetype at = words.indexOf(line, from);
+        EXPECT_GE(at, from) << line.toStdString() << "\n" << words.toStdString();
+        from = std::max(from, at);
+    }
 }
 
 TEST(StatusCommand, PlainListingShowsOneBlockPerDrive)

@@ -113,6 +113,16 @@ TEST_F(DriveLibraryTest, OwnersWithoutApiStateGetTheSameRecords)
     EXPECT_EQ(drives[1].thresholds, QList<int> { 311 });
 }
 
+// The verdict entry is an addition: a library without it still serves every drive, whose
+// own verdict is then unknown.
+TEST_F(DriveLibraryTest, ALibraryWithoutTheVerdictEntryGivesUnknownVerdicts)
+{
+    const QList<DriveData> drives = initializeAllDriveData(library, nullptr);
+    ASSERT_EQ(drives.size(), 2);
+    for (const DriveData &drive : drives)
+        EXPECT_EQ(drive.verdict, DriveVerdict {});
+}
+
 TEST(DriveLibraryErrors, AMissingLibraryFailsAtFirstUse)
 {
     DriveLibrary library(u"/nonexistent/libworking.so"_s); // opening waits for the first call

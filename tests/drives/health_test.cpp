@@ -93,16 +93,20 @@ TEST(HealthFirstGroup, EachRuleDeductsAndTellsAsWritten)
             { critical("Current Pending Sector Count") }, unknown },
         { "999 pending sectors", { { .name = "Current Pending Sector Count", .raw = "3E7" } }, 1,
             { critical("Current Pending Sector Count") }, unknown },
-        { "1000 pending sectors", { { .name = "Current Pending Sector Count", .raw = "3E8" } }, 100, {}, unknown },
-        { "10000 pending sectors", { { .name = "Current Pending Sector Count", .raw = "2710" } }, 100, {}, unknown },
-        { "10001 pending sectors", { { .name = "Current Pending Sector Count", .raw = "2711" } },
-            100 - 3.0 * 10001 / 1000, { critical("Current Pending Sector Count") }, unknown },
-        { "20000 pending sectors", { { .name = "Current Pending Sector Count", .raw = "4E20" } }, 40,
+        // Beyond the first band a count deducts what its top deducts (0.6 × 999), never less.
+        { "1000 pending sectors", { { .name = "Current Pending Sector Count", .raw = "3E8" } }, 1,
+            { critical("Current Pending Sector Count") }, unknown },
+        { "10000 pending sectors", { { .name = "Current Pending Sector Count", .raw = "2710" } }, 1,
+            { critical("Current Pending Sector Count") }, unknown },
+        { "10001 pending sectors", { { .name = "Current Pending Sector Count", .raw = "2711" } }, 1,
+            { critical("Current Pending Sector Count") }, unknown },
+        { "20000 pending sectors", { { .name = "Current Pending Sector Count", .raw = "4E20" } }, 1,
             { critical("Current Pending Sector Count") }, unknown },
         { "no pending sectors", { { .name = "Current Pending Sector Count", .raw = "0" } }, 100, {}, unknown },
         { "10 reallocation events", { { .name = "Reallocation Event Count", .raw = "A" } }, 94,
             { plain("Reallocation Event Count") }, unknown },
-        { "1000 reallocation events", { { .name = "Reallocation Event Count", .raw = "3E8" } }, 100, {}, unknown },
+        { "1000 reallocation events", { { .name = "Reallocation Event Count", .raw = "3E8" } }, 1,
+            { plain("Reallocation Event Count") }, unknown },
         { "off-line uncorrectable", { { .name = "Off-Line Uncorrectable Sector Count", .raw = "A" } }, 94,
             { plain("Off-Line Uncorrectable Sector Count") }, unknown },
         { "uncorrectable reads the whole raw value", { { .name = "Uncorrectable Sector Count", .raw = "10000" } }, 1,
@@ -117,14 +121,21 @@ TEST(HealthFirstGroup, EachRuleDeductsAndTellsAsWritten)
         { "no grown bad blocks still tells the type", { { .name = "Grown Bad Blocks", .raw = "0" } }, 100, {}, "SSD" },
         { "999 reallocated sectors", { { .name = "Reallocated Sectors Count", .raw = "3E7" } }, 1,
             { plain("Reallocated Sectors Count") }, unknown },
-        { "1000 reallocated sectors", { { .name = "Reallocated Sectors Count", .raw = "3E8" } }, 100, {}, unknown },
+        { "1000 reallocated sectors", { { .name = "Reallocated Sectors Count", .raw = "3E8" } }, 1,
+            { plain("Reallocated Sectors Count") }, unknown },
+        { "65536 reallocated sectors are no 0", { { .name = "Reallocated Sectors Count", .raw = "10000" } }, 1,
+            { plain("Reallocated Sectors Count") }, unknown },
+        { "1000 grown bad blocks", { { .name = "Grown Bad Blocks", .raw = "3E8" } }, 1, { plain("Grown Bad Blocks") },
+            "SSD" },
         { "the other spelling of reallocated", { { .name = "Reallocated Sector Count", .raw = "1" } }, 99,
             { plain("Reallocated Sector Count") }, unknown },
         { "999 program fails", { { .name = "Program Fail Count (Total)", .raw = "3E7" } }, 1,
             { plain("Program Fail Count (Total)") }, unknown },
-        { "1000 program fails", { { .name = "Program Fail Count (Total)", .raw = "3E8" } }, 100, {}, unknown },
+        { "1000 program fails", { { .name = "Program Fail Count (Total)", .raw = "3E8" } }, 1,
+            { plain("Program Fail Count (Total)") }, unknown },
         { "runtime bad blocks are judged on the whole raw value",
-            { { .name = "Runtime Bad Block (Total)", .raw = "10005" } }, 100, {}, unknown },
+            { { .name = "Runtime Bad Block (Total)", .raw = "10005" } }, 1, { plain("Runtime Bad Block (Total)") },
+            unknown },
         { "uncorrectable errors", { { .name = "Uncorrectable Error Count", .raw = "2" } }, 98,
             { plain("Uncorrectable Error Count") }, unknown },
         { "used reserved blocks total", { { .name = "Used Reserved Block Count (Total)", .raw = "4" } }, 96,
@@ -132,8 +143,8 @@ TEST(HealthFirstGroup, EachRuleDeductsAndTellsAsWritten)
         { "used reserved blocks per chip deduct a hundredth",
             { { .name = "Used Reserved Block Count (Chip)", .raw = "64" } }, 99,
             { plain("Used Reserved Block Count (Chip)") }, unknown },
-        { "1000 used reserved blocks per chip", { { .name = "Used Reserved Block Count (Chip)", .raw = "3E8" } }, 100,
-            {}, unknown },
+        { "1000 used reserved blocks per chip", { { .name = "Used Reserved Block Count (Chip)", .raw = "3E8" } },
+            100 - 0.01 * 999, { plain("Used Reserved Block Count (Chip)") }, unknown },
         { "wear leveling 90", { { .name = "Wear Leveling Count", .value = "90", .worst = "90" } }, 90,
             { plain("Wear Leveling Count") }, unknown },
         { "wear leveling 100", { { .name = "Wear Leveling Count" } }, 100, {}, unknown },
@@ -177,6 +188,47 @@ TEST(HealthFirstGroup, EachRuleDeductsAndTellsAsWritten)
                 { .name = "Error Detection", .value = "0", .raw = "4E20" } },
             100, {}, unknown },
     });
+}
+
+// The health never rises as a count grows, through the band edges, the 16-bit edge and beyond;
+// every count rule reaches the deduction of its band's top.
+TEST(HealthCountRules, NeverRiseAsTheCountGrows)
+{
+    const std::vector<quint64> counts { 0, 1, 999, 1000, 9999, 10000, 10001, 65535, 65536, 70000, 1000000 };
+    struct CountRule {
+        const char *name;
+        double topDeduction; // what a count of 999 deducts
+    };
+    const CountRule rules[] = {
+        { "Reallocated Sectors Count", 999 },
+        { "Reallocated Sector Count", 999 },
+        { "Grown Bad Blocks", 999 },
+        { "Reallocation Event Count", 0.6 * 999 },
+        { "Current Pending Sector Count", 0.6 * 999 },
+        { "Off-Line Uncorrectable Sector Count", 0.6 * 999 },
+        { "Uncorrectable Sector Count", 0.6 * 999 },
+        { "Program Fail Count (Total)", 999 },
+        { "Runtime Bad Block (Total)", 999 },
+        { "Uncorrectable Error Count", 999 },
+        { "Used Reserved Block Count (Total)", 999 },
+        { "Used Reserved Block Count (Chip)", 0.01 * 999 },
+    };
+    for (const CountRule &rule : rules) {
+        double previous = 100;
+        for (const quint64 count : counts) {
+            SCOPED_TRACE(std::string(rule.name) + " at " + std::to_string(count));
+            Api api;
+            const QByteArray raw = QByteArray::number(count, 16).toUpper();
+            const double health = calculateHealth(mapOf({ { .name = rule.name, .raw = raw.constData() } }), api).health;
+            EXPECT_LE(health, previous);
+            if (count >= 999)
+                EXPECT_LE(health, std::max(1.0, 100 - rule.topDeduction));
+            previous = health;
+        }
+        // The per-chip count is the only one whose top leaves the health above 1.
+        if (QByteArrayView(rule.name) == "Used Reserved Block Count (Chip)")
+            EXPECT_DOUBLE_EQ(previous, 100 - 0.01 * 999);
+    }
 }
 
 TEST(HealthAgeRule, BandsByHours)

@@ -117,7 +117,8 @@ TEST(HistoryCommands, TwoCollectsWithOneCounterGrownRaiseOneAlertOnce)
     ASSERT_EQ(rows.size(), 4) << seagate.out.toStdString();
     EXPECT_TRUE(rows[0].startsWith("time,serial,model,size,disk,health,type,temperature,verdict,reallocated,pending"));
     EXPECT_TRUE(rows[1].contains(",Z501MAQ5,ST3000DM001-1ER166,")) << rows[1].toStdString();
-    EXPECT_TRUE(rows[3].contains(",20,1640,")) << rows[3].toStdString();
+    EXPECT_TRUE(rows[3].contains(",passed,20,1640,"))
+        << "the drive's own verdict and the counters: " << rows[3].toStdString();
 
     const ZovrekRun future = runZovrek({ QStringLiteral("history"), QStringLiteral("--since"),
                                            QStringLiteral("2999-01-01"), QStringLiteral("--json") },

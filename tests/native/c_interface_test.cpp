@@ -1,6 +1,7 @@
 // Loads the built libraries the way the program does, by path, and drives every entry point
 // through a capture folder. Also built in the sanitizer tree, where leaks and overruns fail it.
 #include "cdata_array.h"
+#include "drive_verdicts.h"
 #include "native_test_support.h"
 
 #include <algorithm>
@@ -39,6 +40,8 @@ struct Libraries {
     SendDynamicCDataArrayFn sendDynamic = entry<SendDynamicCDataArrayFn>(working, "sendDynamicCDataArray");
     FreeCDataArrayFn freeDynamic = entry<FreeCDataArrayFn>(working, "freeDynamicCDataArray");
     GetDriveInfoFn getDriveInfo = entry<GetDriveInfoFn>(hardware, "GetDriveInfo");
+    GetDriveVerdictsFn getVerdicts = entry<GetDriveVerdictsFn>(working, "GetDriveVerdicts");
+    FreeDriveVerdictsFn freeVerdicts = entry<FreeDriveVerdictsFn>(working, "FreeDriveVerdicts");
 };
 
 const Libraries &libraries()
@@ -78,6 +81,48 @@ TEST_F(NativeCInterfaceTest, AAttributesBeforeAnyListAreEmpty)
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(array->count, 0);
     libraries().freeDynamic(array);
+
+    CDriveVerdictArray *verdicts = libraries().getVerdicts();
+    ASSERT_NE(verdicts, nullptr);
+    EXPECT_EQ(verdicts->count, 0);
+    libraries().freeVerdicts(verdicts);
+}
+
+std::vector<std::string> namesOf(char **texts, int32_t count)
+{
+    return std::vector<std::string>(texts, texts + count);
+}
+
+TEST_F(NativeCInterfaceTest, VerdictsFollowTheLatestList)
+{
+    TemporaryFolder folder;
+    folder.copy(fixtures / "smartctl/hdd-seagate-st3000dm001-pending.json", "a.json");
+    folder.copy(fixtures / "smartctl-hand-edited/hdd-wdc-wd181kryz-hand-edited-failed-on-5.json", "b.json");
+    folder.copy(fixtures / "smartctl-hand-edited/nvme-crucial-p2-hand-edited-critical-warning-4.json", "c.json");
+    folder.copy(fixtures / "native/handmade-unknown-device-type.json", "d.json");
+    ScopedEnvironment capture("ZOVREK_SMART_CAPTURE", folder.path().string());
+
+    CDataArray *list = libraries().initializeDrives();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, 4);
+    libraries().freeInitialize(list);
+
+    CDriveVerdictArray *verdicts = libraries().getVerdicts();
+    ASSERT_NE(verdicts, nullptr);
+    ASSERT_EQ(verdicts->count, 4);
+    const CDriveVerdict *drives = verdicts->drives;
+    EXPECT_EQ(drives[0].verdict, ZOVREK_VERDICT_PASSED);
+    EXPECT_EQ(drives[0].failingCount, 0);
+    EXPECT_EQ(drives[1].verdict, ZOVREK_VERDICT_FAILED);
+    EXPECT_EQ(
+        namesOf(drives[1].failing, drives[1].failingCount), std::vector<std::string> { "Reallocated Sectors Count" });
+    EXPECT_EQ(drives[2].verdict, ZOVREK_VERDICT_FAILED);
+    EXPECT_EQ(namesOf(drives[2].failing, drives[2].failingCount), std::vector<std::string> { "Reliability Degraded" });
+    EXPECT_EQ(drives[3].verdict, ZOVREK_VERDICT_UNKNOWN);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(drives[i].failedInPastCount, 0) << i;
+    libraries().freeVerdicts(verdicts);
+    libraries().freeVerdicts(nullptr);
 }
 
 TEST_F(NativeCInterfaceTest, EveryEntryPointOverACaptureFolder)

@@ -136,18 +136,20 @@ const ExpectedAttribute expectedAttributes[] = {
     { "ssd-samsung-860evo.json", 183, "Runtime Bad Block (Total)", 100, 100, 10, "0" },
     { "ssd-samsung-860evo.json", 187, "Uncorrectable Error Count", 100, 100, 0, "0" },
     { "ssd-samsung-860evo.json", 190, "Airflow Temperature", 64, 43, 0, "24" },
-    { "ssd-intel-s4510.json", 233, "Media Wearout Indicator", 88, 88, 0, "0" },
+    // Intel keeps the life left in 233's normalized value: judged as Samsung's wear count.
+    { "ssd-intel-s4510.json", 233, "Wear Leveling Count", 88, 88, 0, "0" },
     { "ssd-intel-s4510.json", 170, "Available Reserve Space", 100, 100, 10, "0" },
     { "ssd-intel-s4510.json", 232, "Available Reserve Space", 100, 100, 10, "0" },
     { "ssd-intel-s4510.json", 183, "SATA Downshift Count", 100, 100, 0, "0" },
     { "ssd-intel-s4510.json", 184, "End-to-End Error Count", 100, 100, 90, "0" },
     { "ssd-intel-s4510.json", 187, "Uncorrectable Error Count", 100, 100, 0, "0" },
     { "ssd-intel-s4510.json", 197, "Current Pending Sector Count", 100, 100, 0, "0" },
-    // MX500 counts the life used in 202's raw value.
-    { "ssd-crucial-mx500.json", 202, "Percent Lifetime Used", 83, 83, 1, "11" },
+    // MX500 keeps the life left in 202's normalized value (its raw value counts the life used).
+    { "ssd-crucial-mx500.json", 202, "Wear Leveling Count", 83, 83, 1, "11" },
     { "ssd-crucial-mx500.json", 184, "Error Correction Count", 100, 100, 0, "0" },
     { "ssd-crucial-mx500.json", 183, "SATA Downshift Count", 100, 100, 0, "0" },
-    { "ssd-crucial-mx500.json", 197, "Current Pending Sector Count", 100, 100, 0, "0" },
+    // The drive database's "Bogus_Current_Pend_Sect": this firmware flips it between 0 and 1.
+    { "ssd-crucial-mx500.json", 197, "Current Pending ECC Count", 100, 100, 0, "0" },
     { "ssd-crucial-mx500.json", 5, "Reallocated Sectors Count", 100, 100, 10, "0" },
 };
 
@@ -179,8 +181,9 @@ TEST(NativeFixtureNames, LifeNamesOnlyWhereTheMakerDefinesThem)
             EXPECT_NE(attribute.name, "Remaining Life Percentage") << fixture.file << " id " << attribute.id;
             if (attribute.name == "SSD Life Left")
                 EXPECT_STREQ(fixture.file, "ssd-kingston-sa400.json");
-            if (attribute.name == "Media Wearout Indicator")
-                EXPECT_STREQ(fixture.file, "ssd-intel-s4510.json");
+            EXPECT_NE(attribute.name, "Media Wearout Indicator") << fixture.file;
+            if (attribute.name == "Wear Leveling Count")
+                EXPECT_TRUE(attribute.id == 177 || attribute.id == 202 || attribute.id == 233) << fixture.file;
         }
     }
 }
@@ -199,6 +202,80 @@ TEST(NativeFixtureNames, NvmeIdsCountUpFromOneAndWorstEqualsValue)
             previous = attribute.id;
         }
     }
+}
+
+struct VerdictCase {
+    std::string path;
+    SelfAssessment assessment;
+    std::vector<std::string> failingNow;
+};
+
+void PrintTo(const VerdictCase &c, std::ostream *os)
+{
+    *os << c.path.substr(c.path.rfind('/') + 1);
+}
+
+class NativeVerdictTest : public testing::TestWithParam<VerdictCase> { };
+
+TEST_P(NativeVerdictTest, CarriesTheDrivesOwnVerdict)
+{
+    const auto &c = GetParam();
+    ParsedDrive parsed = parseFile(c.path);
+    ASSERT_TRUE(parsed.drive.has_value()) << parsed.problem;
+    EXPECT_EQ(parsed.drive->verdict.assessment, c.assessment);
+    EXPECT_EQ(parsed.drive->verdict.failingNow, c.failingNow);
+    EXPECT_TRUE(parsed.drive->verdict.failedInPast.empty());
+}
+
+const std::string handEdited = std::string(ZOVREK_FIXTURES) + "/smartctl-hand-edited/";
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, NativeVerdictTest,
+    testing::Values(VerdictCase { smartctlFixtures + "hdd-seagate-st3000dm001-pending.json", SelfAssessment::Passed },
+        VerdictCase { smartctlFixtures + "nvme-samsung-970evo-media-errors.json", SelfAssessment::Passed },
+        VerdictCase { smartctlFixtures + "ssd-kingston-sa400.json", SelfAssessment::Passed },
+        VerdictCase { handEdited + "hdd-wdc-wd181kryz-hand-edited-failed-on-5.json", SelfAssessment::Failed,
+            { "Reallocated Sectors Count" } },
+        VerdictCase { handEdited + "nvme-crucial-p2-hand-edited-critical-warning-4.json", SelfAssessment::Failed,
+            { "Reliability Degraded" } },
+        VerdictCase { handmadeFixtures + "handmade-unknown-device-type.json", SelfAssessment::Unknown }));
+
+TEST(NativeVerdict, PastFailuresAndEveryWarningBit)
+{
+    const char *ata = R"({"smartctl":{"exit_status":0},"model_name":"M","ata_smart_attributes":{"table":[
+        {"id":5,"name":"Reallocated_Sector_Ct","value":1,"worst":1,"thresh":5,"when_failed":"now","raw":{"value":9}},
+        {"id":10,"name":"Spin_Retry_Count","value":90,"worst":1,"thresh":5,"when_failed":"past","raw":{"value":0}},
+        {"id":9,"name":"Power_On_Hours","value":90,"worst":90,"thresh":0,"when_failed":"","raw":{"value":1}}]}})";
+    ParsedDrive parsed = parseSmartctlOutput(ata);
+    ASSERT_TRUE(parsed.drive.has_value());
+    EXPECT_EQ(parsed.drive->verdict.assessment, SelfAssessment::Unknown);
+    EXPECT_EQ(parsed.drive->verdict.failingNow, std::vector<std::string> { "Reallocated Sectors Count" });
+    EXPECT_EQ(parsed.drive->verdict.failedInPast, std::vector<std::string> { "Spin Retry Count" });
+
+    const char *nvme = R"({"smartctl":{"exit_status":8},"model_name":"N","smart_status":{"passed":false},
+        "nvme_smart_health_information_log":{"critical_warning":255}})";
+    parsed = parseSmartctlOutput(nvme);
+    ASSERT_TRUE(parsed.drive.has_value());
+    EXPECT_EQ(parsed.drive->verdict.assessment, SelfAssessment::Failed);
+    EXPECT_EQ(parsed.drive->verdict.failingNow,
+        (std::vector<std::string> { "Available Spare Below Threshold", "Temperature Beyond Threshold",
+            "Reliability Degraded", "Read-Only Mode", "Volatile Memory Backup Failed",
+            "Persistent Memory Region Unreliable", "Critical Warning Bit 6", "Critical Warning Bit 7" }));
+}
+
+// smartctl names attribute 9 by its unit and gives the time in hours beside the table.
+TEST(NativePowerOnTime, OtherUnitsReachTheAttributeInHours)
+{
+    ParsedDrive parsed = parseFile(handEdited + "hdd-wdc-wd181kryz-hand-edited-power-on-minutes.json");
+    ASSERT_TRUE(parsed.drive.has_value());
+    const SmartAttribute *hours = findId(*parsed.drive, 9);
+    ASSERT_NE(hours, nullptr);
+    EXPECT_EQ(hours->name, "Power-On Hours");
+    EXPECT_EQ(hours->raw, "2034"); // 8244 hours, not 494640 minutes
+
+    // Hours stay as the table gives them.
+    parsed = parseFile(smartctlFixtures + "ssd-intel-s4510.json");
+    ASSERT_TRUE(parsed.drive.has_value());
+    EXPECT_EQ(findId(*parsed.drive, 9)->raw, "9F52");
 }
 
 struct ExitCase {
@@ -385,6 +462,18 @@ INSTANTIATE_TEST_SUITE_P(Table, NativeAttributeNamingTest,
         NamingCase { 231, "Seagate IronWolf 110 SSDs", "ZA240NM10001", false, "SSD_Life_Left", "SSD Life Left" },
         NamingCase { 231, "Seagate Barracuda 3.5", "ST1000DM010", true, "Temperature_Celsius", "Temperature" },
         NamingCase { 231, "", "Unknown SSD", false, "Temperature_Celsius", "Temperature Celsius" },
+        // The drive database's name is trusted for any maker.
+        NamingCase { 231, "ATP SATA III 2.5 inch SSDs", "ATP I-Temp 128GB", false, "SSD_Life_Left", "SSD Life Left" },
+        NamingCase { 202, "Crucial/Micron Client SSDs", "CT1000BX500SSD1", false, "Percent_Lifetime_Remain",
+            "Wear Leveling Count" },
+        NamingCase { 202, "Crucial/Micron RealSSD m4/C400/P400", "M4-CT256M4SSD2", false, "Perc_Rated_Life_Used",
+            "Percent Lifetime Used" },
+        NamingCase { 197, "Crucial/Micron Client SSDs", "CT1000MX500SSD1", false, "Current_Pending_ECC_Cnt",
+            "Current Pending ECC Count" },
+        NamingCase { 197, "Crucial/Micron RealSSD m4/C400/P400", "M4-CT256M4SSD2", false, "Current_Pending_Sector",
+            "Current Pending Sector Count" },
+        NamingCase { 233, "Intel 730 and DC S35x0/3610/3700 Series SSDs", "INTEL SSDSC2BB120G4", false,
+            "Media_Wearout_Indicator", "Wear Leveling Count" },
         NamingCase { 233, "", "WDC WDS500G2B0A", false, "Media_Wearout_Indicator", "Media Wearout Indicator (ID 233)" },
         NamingCase {
             233, "Phison Driven SSDs", "KINGSTON SA400S37240G", false, "Flash_Writes_GiB", "Flash Writes GiB" },

@@ -52,7 +52,9 @@ TEST_P(DriveCardStates, HeartHoverAndClick)
     if (dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Drive Health Issues"));
         EXPECT_EQ(dialog->buttonTexts(), QStringList { "Close" });
-        EXPECT_TRUE(dialog->text().startsWith(QStringLiteral("The ") + c.type + " drive is at "));
+        // The drive's own verdict on the first line (unknown here), then the text as it was.
+        EXPECT_TRUE(dialog->text().startsWith(
+            QStringLiteral("Drive's own verdict: not reported\nThe ") + c.type + " drive is at "));
         dialog->press(QStringLiteral("Close"));
         EXPECT_FALSE(dialog->isVisible());
     }
@@ -78,6 +80,46 @@ INSTANTIATE_TEST_SUITE_P(Table, DriveCardStates,
         CardCase { "SSD", 60.0, Heart::Broken, HeartColor::Red, kSome, true, "60%" },
         CardCase { "Unknown", 100.0, Heart::Filled, HeartColor::Green, kIssues, false, "100%" },
         CardCase { "Unknown", 87.5, Heart::Broken, HeartColor::Red, kSome, true, "88%" }));
+
+TEST(DriveCard, AFailingDriveCarriesAMarkWithItsVerdictLine)
+{
+    testApp();
+    DriveVerdict failing;
+    failing.assessment = DriveVerdict::Assessment::Failed;
+    failing.failing = QStringList { QStringLiteral("Reallocated Sectors Count") };
+    DriveVerdict passed;
+    passed.assessment = DriveVerdict::Assessment::Passed;
+    // A drive that says it passes while an attribute fails now is failing all the same.
+    DriveVerdict attributeOnly;
+    attributeOnly.assessment = DriveVerdict::Assessment::Passed;
+    attributeOnly.failing = QStringList { QStringLiteral("Spin Retry Count") };
+    const struct {
+        DriveVerdict verdict;
+        const char *hover; // nullptr: no mark
+    } cases[] = {
+        { failing, "Drive's own verdict: FAILED (failing now: Reallocated Sectors Count)" },
+        { attributeOnly, "Drive's own verdict: passed (failing now: Spin Retry Count)" },
+        { passed, nullptr },
+        { DriveVerdict {}, nullptr },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hover ? c.hover : "no mark");
+        DriveCard card({ "0", "Model", "500 GB", "C:", "HDD", 1.0, kIssues, "35", c.verdict });
+        auto *mark = card.findChild<QLabel *>(QStringLiteral("failingMark"));
+        ASSERT_EQ(mark != nullptr, c.hover != nullptr);
+        if (mark) {
+            EXPECT_EQ(mark->text(), kFailingMarkText);
+            EXPECT_EQ(mark->toolTip(), QString::fromUtf8(c.hover));
+        }
+        card.findChild<QToolButton *>(QStringLiteral("healthButton"))->click();
+        auto *dialog = card.findChild<shell::MessageDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->text(),
+            verdictLine(c.verdict) + QStringLiteral("\nThe HDD drive is at 1.0%\nThe drive Temperature is 35°\n")
+                + kIssues);
+        dialog->press(QStringLiteral("Close"));
+    }
+}
 
 TEST(DriveCard, LeftCellNamesTheDrive)
 {

@@ -14,10 +14,11 @@ using namespace screens;
 
 namespace {
 
-// The nine captured drives, read through the real drive library.
-QList<DriveData> fixtureDrives(Api &api)
+// The drives of a capture folder (by default the nine captured drives), read through the real
+// drive library.
+QList<DriveData> fixtureDrives(Api &api, const QByteArray &folder = ZOVREK_FIXTURES "/smartctl")
 {
-    qputenv("ZOVREK_SMART_CAPTURE", QByteArray(ZOVREK_FIXTURES "/smartctl"));
+    qputenv("ZOVREK_SMART_CAPTURE", folder);
     static DriveLibrary library(QStringLiteral(ZOVREK_BIN_DIR "/libworking.so"));
     return initializeAllDriveData(library, &api);
 }
@@ -73,6 +74,25 @@ TEST(MyHomePage, OneCardPerDriveRecordedOnceHoweverOftenDrawn)
         EXPECT_EQ(cards[i]->findChild<QLabel *>(QStringLiteral("modelLabel"))->text(), summary.model);
         EXPECT_EQ(host.api.driveNames[i], summary.model);
     }
+}
+
+// The cards of drives that report themselves failing carry the mark, the others none.
+TEST(MyHomePage, FailingDrivesAreMarkedOnTheirCards)
+{
+    HomeHost host;
+    auto page = host.page([&] { return fixtureDrives(host.api, ZOVREK_FIXTURES "/smartctl-hand-edited"); });
+    const QList<QWidget *> cards = page->cardSlots();
+    ASSERT_EQ(cards.size(), 6);
+    QStringList marked;
+    for (QWidget *card : cards) {
+        if (auto *mark = card->findChild<QLabel *>(QStringLiteral("failingMark")))
+            marked << card->findChild<QLabel *>(QStringLiteral("modelLabel"))->text() + QStringLiteral(": ")
+                    + mark->toolTip();
+    }
+    EXPECT_EQ(marked,
+        QStringList({ QStringLiteral("WDC WD181KRYZ-01AGBB0: Drive's own verdict: FAILED (failing now: Reallocated "
+                                     "Sectors Count)"),
+            QStringLiteral("CT250P2SSD8: Drive's own verdict: FAILED (failing now: Reliability Degraded)") }));
 }
 
 TEST(MyHomePage, BatteryPanelFollowsTheCards)
