@@ -1,6 +1,6 @@
 // Evaluating one drive as the main page does on every drawing: the attribute lookup for
 // the health rules, the health evaluation and the temperature.
-#include "app/api.h"
+#include "state/api.h"
 #include "drives/drive_evaluation.h"
 
 #include <benchmark/benchmark.h>

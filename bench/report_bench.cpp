@@ -1,5 +1,5 @@
 #include "../tests/reports/smartctl_drive.h"
-#include "app/api.h"
+#include "state/api.h"
 #include "reports/computer_report.h"
 #include "reports/drive_report.h"
 #include "reports/page_format.h"

@@ -3,15 +3,14 @@
 // which prepares a registered data folder, the capture drives and unreachable hosts.
 #include "app/gui_shell.h"
 #include "app/program_start.h"
-#include "screens/my_home_page.h"
+#include "platform/single_instance.h"
+#include "screens/home_page.h"
 #include "shell/dark_theme.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QEvent>
-
-#include <QCoro/QCoroTask>
-
 #include <cstdlib>
 
 namespace {
@@ -25,7 +24,8 @@ protected:
     {
         if (event->type() == QEvent::Paint && qobject_cast<screens::MyHomePage *>(watched)) {
             if (qEnvironmentVariableIsSet("ZOVREK_BENCH_VERBOSE"))
-                qInfo("main page painted %lld ms after the application object", static_cast<long long>(clock.elapsed()));
+                qInfo(
+                    "main page painted %lld ms after the application object", static_cast<long long>(clock.elapsed()));
             QCoreApplication::exit(0);
         }
         return false;
@@ -42,7 +42,13 @@ int main(int argc, char *argv[])
     QuitOnMainPagePaint quit;
     quit.clock.start();
     app.installEventFilter(&quit);
-    GuiShell shell;
+    // As the program does: one connect attempt to a running instance, then its own name.
+    platform::SingleInstance instance;
+    if (instance.askRunningInstanceToShow())
+        return 1; // another instance runs: no figure
+    GuiShell shell(&instance);
+    if (qEnvironmentVariableIsSet("ZOVREK_BENCH_VERBOSE"))
+        qInfo("shell made %lld ms after the application object", static_cast<long long>(quit.clock.elapsed()));
     auto start = [&shell]() -> QCoro::Task<void> {
         try {
             co_await runProgramStart(shell);

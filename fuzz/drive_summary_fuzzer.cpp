@@ -2,7 +2,7 @@
 // feeds the rest to the reader as it is; an odd one builds a description on the native side
 // from fuzzed drive facts, passes it through the C interface (a NUL-terminated text) and
 // checks that the reader gives the facts back.
-#include "app/api.h"
+#include "state/api.h"
 #include "drive_description.h"
 #include "drives/drive_summary.h"
 #include "fuzz_support.h"

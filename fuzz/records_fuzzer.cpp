@@ -6,7 +6,7 @@
 //    what it writes reads back holding every merged key, and only merged entries leave DataLogger;
 // 2: JSON text for the records' reader and writer: what is written parses back to the same value;
 // 3: a drive description and one attribute for the start-up drive pass, which never throws.
-#include "app/api.h"
+#include "state/api.h"
 #include "fuzz_support.h"
 #include "records/data_folder.h"
 #include "records/data_log.h"

@@ -37,10 +37,18 @@ ZOVREK_NATIVE_EXPORT void freeInitializeCDataArray(CDataArray *array);
 // gives an empty array (count 0), never a null pointer.
 ZOVREK_NATIVE_EXPORT CDataArray *sendDynamicCDataArray(int32_t driveIndex);
 ZOVREK_NATIVE_EXPORT void freeDynamicCDataArray(CDataArray *array);
-// libworking, beside the entry points above: the serial number of drive `driveIndex` in the
-// latest initializeDrives list, NUL-terminated into `buffer` ("" when unknown or out of range).
-// The history keys a drive by it, since the index moves when drives come and go.
-ZOVREK_NATIVE_EXPORT void driveSerialNumber(int32_t driveIndex, char *buffer, int32_t size);
+
+// libworking, beside the entry points above. Options of a pass: with
+// ZOVREK_LEAVE_SLEEPERS_ASLEEP a disk in standby is not spun up; it keeps its last reading.
+#define ZOVREK_LEAVE_SLEEPERS_ASLEEP 1
+ZOVREK_NATIVE_EXPORT CDataArray *initializeDrivesWithOptions(int32_t options);
+// Why drive `driveIndex` of the latest list has no S.M.A.R.T. data, NUL-terminated in `buffer`;
+// returns 1 for such a drive, 0 (and an empty text) for a drive that was read.
+ZOVREK_NATIVE_EXPORT int32_t driveProblem(int32_t driveIndex, char *buffer, int32_t size);
+// The latest pass: its problem lines (one per drive left out or without data) in `buffer`, and
+// as the result why no drive could be read: 0 drives were read, 1 no smartctl, 2 no
+// administrator rights, 3 no disk.
+ZOVREK_NATIVE_EXPORT int32_t lastDrivePass(char *buffer, int32_t size);
 
 // libharddrive_info: writes the "|"-separated hardware text, NUL-terminated, into
 // `buffer` (always leaving at least one zero byte).
@@ -50,7 +58,9 @@ typedef CDataArray *(*InitializeDrivesFn)(void);
 typedef void (*FreeCDataArrayFn)(CDataArray *);
 typedef CDataArray *(*SendDynamicCDataArrayFn)(int32_t);
 typedef void (*GetDriveInfoFn)(char *, int32_t);
-typedef void (*DriveSerialNumberFn)(int32_t, char *, int32_t);
+typedef CDataArray *(*InitializeDrivesWithOptionsFn)(int32_t);
+typedef int32_t (*TextQueryFn)(int32_t, char *, int32_t);
+typedef int32_t (*LastDrivePassFn)(char *, int32_t);
 
 #ifdef __cplusplus
 }

@@ -10,6 +10,8 @@ packages=(
   nlohmann-json3-dev libgumbo-dev libssl-dev libcairo2-dev libpango1.0-dev fonts-open-sans
   smartmontools util-linux
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
+  # the field's own checks of the metrics and the Debian package
+  prometheus prometheus-node-exporter desktop-file-utils appstream lintian dpkg-dev
 )
 
 missing=()

@@ -2,15 +2,18 @@
 
 #include "drive_description.h"
 #include "lsblk_volumes.h"
+#include "smartctl_exit_status.h"
 #include "smartctl_parser.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -61,7 +64,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path &path)
     return std::move(text).str();
 }
 
-ProcessResult runProcess(const std::vector<std::string> &arguments)
+ProcessResult runProcess(const std::vector<std::string> &arguments, std::chrono::milliseconds timeout)
 {
     ProcessResult result;
     if (arguments.empty()) {
@@ -78,6 +81,11 @@ ProcessResult runProcess(const std::vector<std::string> &arguments)
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // A group of its own, so that a time-out ends whatever the program started as well.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<char *> argv;
     for (const auto &argument : arguments)
@@ -85,8 +93,9 @@ ProcessResult runProcess(const std::vector<std::string> &arguments)
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int spawnError = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(pipeFds[1]);
     if (spawnError != 0) {
         close(pipeFds[0]);
@@ -95,10 +104,27 @@ ProcessResult runProcess(const std::vector<std::string> &arguments)
     }
     result.started = true;
 
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout;
     char chunk[65536];
     for (;;) {
+        int wait = -1;
+        if (timeout > std::chrono::milliseconds::zero()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                result.timedOut = true;
+                break;
+            }
+            wait = int(std::min<long long>(left, 1000 * 1000));
+        }
+        pollfd ready { pipeFds[0], POLLIN, 0 };
+        int polled = poll(&ready, 1, wait);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0)
+            continue; // the deadline is checked at the top
         ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
             break;
@@ -106,6 +132,8 @@ ProcessResult runProcess(const std::vector<std::string> &arguments)
             result.output.append(chunk, size_t(n));
     }
     close(pipeFds[0]);
+    if (result.timedOut)
+        kill(-pid, SIGKILL);
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
@@ -114,21 +142,59 @@ ProcessResult runProcess(const std::vector<std::string> &arguments)
             return result;
         }
     }
-    if (WIFEXITED(status))
+    if (result.timedOut) {
+        result.exitStatus = -1;
+        result.failure = arguments[0] + " gave no answer within " + std::to_string(timeout.count()) + " ms";
+    } else if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
-    else
+    } else {
         result.failure = arguments[0] + " ended by signal " + std::to_string(WTERMSIG(status));
+    }
     return result;
 }
 
-DriveList describeDrives(std::vector<DriveReading> drives, std::string_view lsblkText)
+DriveList describeDrives(std::vector<DriveReading> drives, std::string_view lsblkText, const UnreadDevices &unread)
 {
-    DriveList list;
     std::vector<BlockDisk> disks = parseLsblk(lsblkText);
-    for (size_t i = 0; i < drives.size(); ++i)
-        list.descriptions.push_back(
-            driveDescription(i, drives[i], volumesOf(drives[i].serial, drives[i].devicePath, disks)));
-    list.drives = std::move(drives);
+    std::vector<std::optional<size_t>> diskOfDrive;
+    std::vector<bool> taken(disks.size(), false);
+    for (const auto &drive : drives) {
+        size_t sameSerial = size_t(std::count_if(drives.begin(), drives.end(),
+            [&drive](const DriveReading &other) { return other.serial == drive.serial; }));
+        auto found = diskOf(drive.serial, drive.devicePath, sameSerial, disks);
+        if (found)
+            taken[*found] = true;
+        diskOfDrive.push_back(found);
+    }
+    for (size_t i = 0; i < disks.size(); ++i) {
+        const BlockDisk &disk = disks[i];
+        if (taken[i] || !isUserDisk(disk) || unread.leftOut.contains(disk.path))
+            continue;
+        DriveReading reading;
+        reading.model = disk.model.empty() ? disk.name : disk.model;
+        reading.serial = disk.serial;
+        reading.devicePath = disk.path;
+        reading.sizeBytes = disk.sizeBytes.value_or(0);
+        auto reason = unread.reasons.find(disk.path);
+        reading.problem = reason != unread.reasons.end() ? reason->second : "smartctl does not list this disk";
+        drives.push_back(std::move(reading));
+        diskOfDrive.push_back(i);
+    }
+
+    // The disk that holds the root file system is the system drive: listed first.
+    std::vector<size_t> order(drives.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_partition(
+        order.begin(), order.end(), [&](size_t i) { return diskOfDrive[i] && disks[*diskOfDrive[i]].holdsRoot; });
+
+    DriveList list;
+    for (size_t position = 0; position < order.size(); ++position) {
+        size_t i = order[position];
+        const DriveVolumes volumes = diskOfDrive[i] ? volumesOf(disks[*diskOfDrive[i]]) : DriveVolumes {};
+        list.descriptions.push_back(driveDescription(position, drives[i], volumes));
+        list.drives.push_back(std::move(drives[i]));
+    }
     return list;
 }
 
@@ -155,51 +221,149 @@ DriveList readCaptureFolder(const std::filesystem::path &folder, std::ostream &p
             addParsed(drives, file.string(), *text, std::nullopt, problems);
     }
     auto lsblk = readWholeFile(folder / "lsblk.json");
-    return describeDrives(std::move(drives), lsblk.value_or(std::string()));
+    DriveList list = describeDrives(std::move(drives), lsblk.value_or(std::string()));
+    if (list.drives.empty())
+        list.outcome = PassOutcome::NoDisk;
+    return list;
 }
 
-DriveList readLiveSystem(const std::string &smartctlProgram, std::ostream &problems)
+namespace {
+
+constexpr const char *lsblkColumns = "NAME,PATH,TYPE,MODEL,SERIAL,SIZE,MOUNTPOINTS,FSAVAIL,FSSIZE";
+
+bool deniedByRights(std::string_view reason)
+{
+    return reason.find("Permission denied") != std::string_view::npos
+        || reason.find("Operation not permitted") != std::string_view::npos;
+}
+
+} // namespace
+
+DriveList readLiveSystem(const std::string &smartctlProgram, std::ostream &problems, const ReadOptions &options)
 {
     std::vector<DriveReading> drives;
-    ProcessResult scan = runProcess({ smartctlProgram, "--scan-open", "--json" });
+    UnreadDevices unread;
+    bool smartctlMissing = false;
+    bool rightsMissing = false;
+    auto leaveOut = [&](const std::string &path, const std::string &reason) {
+        reportLeftOut(problems, path, reason);
+        unread.leftOut.insert(path);
+    };
+    auto noData = [&](const std::string &path, const std::string &reason) {
+        reportLeftOut(problems, path, reason);
+        unread.reasons[path] = oneLine(reason);
+        rightsMissing = rightsMissing || deniedByRights(reason);
+    };
+
+    ProcessResult scan = runProcess({ smartctlProgram, "--scan-open", "--json" }, options.timeout);
     if (!scan.started || !scan.failure.empty()) {
         problems << "zovrek: " << smartctlProgram << " --scan-open: " << oneLine(scan.failure) << '\n';
-        return {};
-    }
-    nlohmann::json root = nlohmann::json::parse(scan.output, nullptr, false);
-    // smartctl leaves the "devices" key out when it finds no device at all.
-    if (root.is_discarded() || !root.is_object()) {
-        problems << "zovrek: " << smartctlProgram << " --scan-open: output is not JSON\n";
-    } else if (auto devices = root.find("devices"); devices != root.end() && devices->is_array()) {
-        for (const auto &device : *devices) {
-            if (!device.is_object())
-                continue;
-            auto name = device.find("name");
-            if (name == device.end() || !name->is_string() || name->get_ref<const std::string &>().empty())
-                continue;
-            const std::string &path = name->get_ref<const std::string &>();
-            // A device name is an operand: one that looks like an option would change the command.
-            if (path.front() == '-') {
-                reportLeftOut(problems, path, "device name looks like an option");
-                continue;
+        smartctlMissing = !scan.started;
+    } else {
+        nlohmann::json root = nlohmann::json::parse(scan.output, nullptr, false);
+        // smartctl leaves the "devices" key out when it finds no device at all.
+        if (root.is_discarded() || !root.is_object()) {
+            problems << "zovrek: " << smartctlProgram << " --scan-open: output is not JSON\n";
+        } else if (auto devices = root.find("devices"); devices != root.end() && devices->is_array()) {
+            for (const auto &device : *devices) {
+                if (!device.is_object())
+                    continue;
+                auto name = device.find("name");
+                if (name == device.end() || !name->is_string() || name->get_ref<const std::string &>().empty())
+                    continue;
+                const std::string &path = name->get_ref<const std::string &>();
+                // A device name is an operand: one that looks like an option would change the command.
+                if (path.front() == '-') {
+                    leaveOut(path, "device name looks like an option");
+                    continue;
+                }
+                // The scan could not open it (no rights, gone): a read would fail the same way.
+                if (auto openError = device.find("open_error"); openError != device.end() && openError->is_string()) {
+                    noData(path, openError->get<std::string>());
+                    continue;
+                }
+                std::vector<std::string> arguments { smartctlProgram, "--json", "-x" };
+                if (options.leaveSleepersAsleep) {
+                    arguments.push_back("-n");
+                    arguments.push_back("standby");
+                }
+                if (auto type = device.find("type"); type != device.end() && type->is_string() && !type->empty()) {
+                    arguments.push_back("-d");
+                    arguments.push_back(type->get<std::string>());
+                }
+                arguments.push_back(path);
+                ProcessResult run = runProcess(arguments, options.timeout);
+                if (!run.started || run.exitStatus < 0) {
+                    leaveOut(path, run.failure);
+                    continue;
+                }
+                if (options.leaveSleepersAsleep && reportsStandby(run.output)) {
+                    const DriveReading *last = nullptr;
+                    if (options.lastReadings) {
+                        auto found = options.lastReadings->find(path);
+                        if (found != options.lastReadings->end())
+                            last = &found->second;
+                    }
+                    if (last) {
+                        problems << "zovrek: " << path << ": asleep (standby), not woken: its last reading is kept\n";
+                        drives.push_back(*last);
+                    } else {
+                        leaveOut(path, "asleep (standby), not woken; it is read at the next refresh");
+                    }
+                    continue;
+                }
+                ParsedDrive parsed = parseSmartctlOutput(run.output, run.exitStatus);
+                if (parsed.drive) {
+                    // The name smartctl was given: what the next pass asks for again.
+                    parsed.drive->devicePath = path;
+                    if (!parsed.drive->problem.empty())
+                        problems << "zovrek: " << path << ": no S.M.A.R.T. data: " << oneLine(parsed.drive->problem)
+                                 << '\n';
+                    drives.push_back(std::move(*parsed.drive));
+                } else if (SmartctlExitStatus(run.exitStatus).hasUsableData()) {
+                    leaveOut(path, parsed.problem); // half a document, not JSON: a read that failed
+                } else {
+                    noData(path, parsed.problem);
+                }
             }
-            std::vector<std::string> arguments { smartctlProgram, "--json", "-x" };
-            if (auto type = device.find("type"); type != device.end() && type->is_string() && !type->empty()) {
-                arguments.push_back("-d");
-                arguments.push_back(type->get<std::string>());
-            }
-            arguments.push_back(path);
-            ProcessResult run = runProcess(arguments);
-            if (!run.started || run.exitStatus < 0)
-                reportLeftOut(problems, path, run.failure);
-            else
-                addParsed(drives, path, run.output, run.exitStatus, problems);
         }
     }
-    ProcessResult lsblk = runProcess({ "lsblk", "--json", "-b", "-o", "NAME,PATH,SERIAL,MOUNTPOINTS,FSAVAIL,FSSIZE" });
-    if (!lsblk.started || lsblk.exitStatus != 0)
+    ProcessResult lsblk = runProcess({ options.lsblkProgram, "--json", "-b", "-o", lsblkColumns }, options.timeout);
+    if (!lsblk.started || lsblk.exitStatus != 0) {
+        problems << "zovrek: lsblk: "
+                 << (lsblk.failure.empty() ? "ended with status " + std::to_string(lsblk.exitStatus)
+                                           : oneLine(lsblk.failure))
+                 << "; drives are shown without their volumes\n";
         lsblk.output.clear();
-    return describeDrives(std::move(drives), lsblk.output);
+    }
+    DriveList list = describeDrives(std::move(drives), lsblk.output, unread);
+    bool anyRead = std::any_of(
+        list.drives.begin(), list.drives.end(), [](const DriveReading &drive) { return drive.problem.empty(); });
+    if (!anyRead) {
+        if (smartctlMissing)
+            list.outcome = PassOutcome::NoSmartctl;
+        else if (rightsMissing || (!options.administrator && !list.drives.empty()))
+            list.outcome = PassOutcome::NoRights;
+        else if (list.drives.empty())
+            list.outcome = PassOutcome::NoDisk;
+    }
+    return list;
+}
+
+std::vector<std::string> liveDiskSerials(const std::string &lsblkProgram)
+{
+    ProcessResult lsblk
+        = runProcess({ lsblkProgram, "--json", "-b", "-o", lsblkColumns }, smartctlTimeoutFromEnvironment());
+    std::vector<std::string> serials;
+    if (!lsblk.started || lsblk.exitStatus != 0)
+        return serials;
+    std::vector<BlockDisk> disks = parseLsblk(lsblk.output);
+    std::stable_partition(disks.begin(), disks.end(), [](const BlockDisk &disk) { return disk.holdsRoot; });
+    for (const auto &disk : disks) {
+        if (isUserDisk(disk) && !disk.serial.empty())
+            serials.push_back(disk.serial);
+    }
+    return serials;
 }
 
 std::optional<std::filesystem::path> captureFolderFromEnvironment()
@@ -227,11 +391,34 @@ std::string smartctlProgramFromEnvironment()
     return access("/usr/sbin/smartctl", X_OK) == 0 ? "/usr/sbin/smartctl" : "smartctl";
 }
 
-DriveList readDrives(std::ostream &problems)
+std::string lsblkProgramFromEnvironment()
+{
+    const char *program = std::getenv("ZOVREK_LSBLK");
+    return program && *program ? program : "lsblk";
+}
+
+std::chrono::milliseconds smartctlTimeoutFromEnvironment()
+{
+    const char *text = std::getenv("ZOVREK_SMARTCTL_TIMEOUT_MS");
+    if (text && *text) {
+        char *end = nullptr;
+        errno = 0;
+        long long value = std::strtoll(text, &end, 10);
+        if (errno == 0 && end && *end == '\0' && value > 0)
+            return std::chrono::milliseconds(value);
+    }
+    return std::chrono::milliseconds(60000);
+}
+
+DriveList readDrives(std::ostream &problems, const ReadOptions &options)
 {
     if (auto folder = captureFolderFromEnvironment())
         return readCaptureFolder(*folder, problems);
-    return readLiveSystem(smartctlProgramFromEnvironment(), problems);
+    ReadOptions live = options;
+    live.timeout = smartctlTimeoutFromEnvironment();
+    live.lsblkProgram = lsblkProgramFromEnvironment();
+    live.administrator = geteuid() == 0;
+    return readLiveSystem(smartctlProgramFromEnvironment(), problems, live);
 }
 
 } // namespace zovrek::native

@@ -84,13 +84,81 @@ std::vector<BlockDisk> parseLsblk(std::string_view text)
     for (const auto &device : *devices) {
         if (!device.is_object())
             continue;
-        BlockDisk disk { textOf(device, "name"), textOf(device, "path"), textOf(device, "serial"), {} };
+        BlockDisk disk;
+        disk.name = textOf(device, "name");
+        disk.path = textOf(device, "path");
+        disk.serial = textOf(device, "serial");
         if (disk.path.empty() && !disk.name.empty())
             disk.path = "/dev/" + disk.name;
         collectFileSystems(device, disk.fileSystems, 0);
+        disk.type = textOf(device, "type");
+        disk.model = textOf(device, "model");
+        while (!disk.model.empty() && disk.model.back() == ' ')
+            disk.model.pop_back();
+        if (auto size = device.find("size"); size != device.end() && !size->is_null())
+            disk.sizeBytes = bytesOf(device, "size");
+        for (const auto &fileSystem : disk.fileSystems) {
+            for (const auto &point : fileSystem.mountPoints)
+                disk.holdsRoot = disk.holdsRoot || point == "/";
+        }
         disks.push_back(std::move(disk));
     }
     return disks;
+}
+
+bool isUserDisk(const BlockDisk &disk)
+{
+    for (std::string_view prefix : { "zram", "loop", "ram" }) {
+        if (disk.name.starts_with(prefix))
+            return false;
+    }
+    if (disk.type == "loop" || disk.type == "rom")
+        return false;
+    return !disk.sizeBytes || *disk.sizeBytes != 0;
+}
+
+std::optional<size_t> diskOf(std::string_view serial, std::string_view devicePath, size_t drivesWithThisSerial,
+    const std::vector<BlockDisk> &disks)
+{
+    if (!serial.empty() && drivesWithThisSerial == 1) {
+        std::optional<size_t> found;
+        size_t matches = 0;
+        for (size_t i = 0; i < disks.size(); ++i) {
+            if (disks[i].serial == serial) {
+                found = found.value_or(i);
+                ++matches;
+            }
+        }
+        if (matches == 1)
+            return found;
+    }
+    if (!devicePath.empty()) {
+        for (size_t i = 0; i < disks.size(); ++i) {
+            if (disks[i].path == devicePath)
+                return i;
+        }
+    }
+    return std::nullopt;
+}
+
+DriveVolumes volumesOf(const BlockDisk &disk)
+{
+    DriveVolumes volumes;
+    uint64_t available = 0;
+    uint64_t size = 0;
+    for (const auto &fileSystem : disk.fileSystems) {
+        for (const auto &point : fileSystem.mountPoints) {
+            if (!volumes.letters.empty())
+                volumes.letters += ' ';
+            volumes.letters += point;
+        }
+        available += fileSystem.availableBytes;
+        size += fileSystem.sizeBytes;
+    }
+    volumes.mounted = !disk.fileSystems.empty();
+    volumes.freeGigabytes = available / bytesPerGigabyte;
+    volumes.totalGigabytes = size / bytesPerGigabyte;
+    return volumes;
 }
 
 DriveVolumes volumesOf(std::string_view serial, std::string_view devicePath, const std::vector<BlockDisk> &disks)
@@ -112,24 +180,7 @@ DriveVolumes volumesOf(std::string_view serial, std::string_view devicePath, con
             }
         }
     }
-    DriveVolumes volumes;
-    if (!found)
-        return volumes;
-    uint64_t available = 0;
-    uint64_t size = 0;
-    for (const auto &fileSystem : found->fileSystems) {
-        for (const auto &point : fileSystem.mountPoints) {
-            if (!volumes.letters.empty())
-                volumes.letters += ' ';
-            volumes.letters += point;
-        }
-        available += fileSystem.availableBytes;
-        size += fileSystem.sizeBytes;
-    }
-    volumes.mounted = !found->fileSystems.empty();
-    volumes.freeGigabytes = available / bytesPerGigabyte;
-    volumes.totalGigabytes = size / bytesPerGigabyte;
-    return volumes;
+    return found ? volumesOf(*found) : DriveVolumes {};
 }
 
 } // namespace zovrek::native

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -291,6 +292,33 @@ void readNvmeLog(const json &root, DriveReading &drive)
     }
 }
 
+// SAS and SCSI drives have no attribute table: their own health verdict, temperature and
+// grown defect list are numbered 1, 2, 3 the way the NVMe log is.
+void readScsiHealth(const json &root, DriveReading &drive)
+{
+    auto add = [&drive](int32_t id, const char *name, uint64_t v) {
+        SmartAttribute attribute;
+        attribute.id = id;
+        attribute.name = name;
+        attribute.value
+            = v > uint64_t(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max() : int32_t(v);
+        attribute.worst = attribute.value;
+        attribute.raw = hexText(v);
+        drive.attributes.push_back(std::move(attribute));
+    };
+    const json *status = member(root, "smart_status");
+    const json *passed = status ? member(*status, "passed") : nullptr;
+    if (passed && passed->is_boolean())
+        add(1, "SMART Health Status", passed->get<bool>() ? 1 : 0);
+    const json *temperature = member(root, "temperature");
+    const json *current = temperature ? member(*temperature, "current") : nullptr;
+    if (current && current->is_number())
+        add(2, "Temperature", unsignedOf(current));
+    const json *defects = member(root, "scsi_grown_defect_list");
+    if (defects && defects->is_number())
+        add(3, "Grown Defect List", unsignedOf(defects));
+}
+
 DriveProtocol protocolOf(const json &root)
 {
     const json *device = member(root, "device");
@@ -307,6 +335,17 @@ DriveProtocol protocolOf(const json &root)
 }
 
 } // namespace
+
+bool reportsStandby(std::string_view text)
+{
+    json root = json::parse(text.begin(), text.end(), nullptr, false);
+    if (root.is_discarded() || !root.is_object())
+        return false;
+    std::string messages = messagesOf(root);
+    for (char &c : messages)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return messages.find("standby") != std::string::npos || messages.find("sleep mode") != std::string::npos;
+}
 
 std::string hexText(uint64_t value)
 {
@@ -350,12 +389,18 @@ ParsedDrive parseSmartctlOutput(std::string_view text, std::optional<int> proces
         drive.verdict.assessment = passed->get<bool>() ? SelfAssessment::Passed : SelfAssessment::Failed;
     if (drive.protocol == DriveProtocol::Nvme)
         readNvmeLog(root, drive);
-    else
+    else if (drive.protocol == DriveProtocol::Ata)
         readAtaAttributes(root, drive);
+    else
+        readScsiHealth(root, drive);
 
     if (drive.model.empty() && drive.serial.empty() && drive.attributes.empty()) {
         std::string messages = messagesOf(root);
         return { std::nullopt, messages.empty() ? "no drive data in the output" : messages };
+    }
+    if (drive.attributes.empty()) {
+        std::string messages = messagesOf(root);
+        drive.problem = messages.empty() ? "the drive gives no S.M.A.R.T. data" : messages;
     }
     return { std::move(drive), {} };
 }

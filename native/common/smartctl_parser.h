@@ -19,6 +19,9 @@ struct ParsedDrive {
 // status recorded in the output is used.
 ParsedDrive parseSmartctlOutput(std::string_view text, std::optional<int> processExitStatus = std::nullopt);
 
+// smartctl run with `-n standby` left the disk asleep and read nothing.
+bool reportsStandby(std::string_view text);
+
 // Upper-case hexadecimal without leading zeros, "0" for zero.
 std::string hexText(uint64_t value);
 

@@ -35,11 +35,15 @@ std::string hardwareInformation()
         if (auto captured = readWholeFile(*folder / "hardware-info.txt"))
             return *captured;
     }
-    DriveList list = readDrives(std::cerr);
-    std::vector<std::string> serials;
-    for (const auto &drive : list.drives)
-        serials.push_back(drive.serial);
-    return liveHardwareText(std::move(serials));
+    if (captureFolderFromEnvironment()) {
+        DriveList list = readDrives(std::cerr);
+        std::vector<std::string> serials;
+        for (const auto &drive : list.drives)
+            serials.push_back(drive.serial);
+        return liveHardwareText(std::move(serials));
+    }
+    // The serial numbers come from lsblk: a smartctl pass here would read every drive again.
+    return liveHardwareText(liveDiskSerials(lsblkProgramFromEnvironment()));
 }
 
 } // namespace

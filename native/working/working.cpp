@@ -1,13 +1,16 @@
 // libworking: the drives and their S.M.A.R.T. attributes behind the C interface.
 #include "cdata_array.h"
+#include "drive_serials.h"
 #include "drive_source.h"
 #include "drive_verdicts.h"
+#include "hardware_facts.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,12 @@ namespace {
 // The latest initializeDrives list; sendDynamicCDataArray indexes into it.
 std::mutex currentMutex;
 std::vector<DriveReading> currentDrives;
+// The last reading of every disk read so far, by device path: what a sleeping disk shows.
+std::map<std::string, DriveReading> lastReadings;
+std::string lastProblems;
+zovrek::native::PassOutcome lastOutcome = zovrek::native::PassOutcome::DrivesRead;
+// One pass at a time: callers on several threads would otherwise run smartctl side by side.
+std::mutex passMutex;
 
 char *copyText(const std::string &text)
 {
@@ -134,10 +143,30 @@ int32_t verdictCode(zovrek::native::SelfAssessment assessment)
 
 extern "C" {
 
-CDataArray *initializeDrives(void)
+CDataArray *initializeDrivesWithOptions(int32_t options)
 {
     try {
-        DriveList list = zovrek::native::readDrives(std::cerr);
+        std::lock_guard pass(passMutex);
+        zovrek::native::ReadOptions readOptions;
+        readOptions.leaveSleepersAsleep = (options & ZOVREK_LEAVE_SLEEPERS_ASLEEP) != 0;
+        std::map<std::string, DriveReading> previous;
+        {
+            std::lock_guard lock(currentMutex);
+            previous = lastReadings;
+        }
+        readOptions.lastReadings = &previous;
+        std::ostringstream problems;
+        DriveList list = zovrek::native::readDrives(problems, readOptions);
+        std::cerr << problems.str();
+        {
+            std::lock_guard lock(currentMutex);
+            lastProblems = problems.str();
+            lastOutcome = list.outcome;
+            for (const auto &drive : list.drives) {
+                if (drive.problem.empty() && !drive.devicePath.empty())
+                    lastReadings[drive.devicePath] = drive;
+            }
+        }
         CDataArray *array = allocateArray(list.descriptions.size());
         if (!array)
             return nullptr;
@@ -156,9 +185,54 @@ CDataArray *initializeDrives(void)
     }
 }
 
+CDataArray *initializeDrives(void)
+{
+    return initializeDrivesWithOptions(0);
+}
+
+int32_t driveProblem(int32_t driveIndex, char *buffer, int32_t size)
+{
+    std::lock_guard lock(currentMutex);
+    std::string problem;
+    if (driveIndex >= 0 && static_cast<size_t>(driveIndex) < currentDrives.size())
+        problem = currentDrives[static_cast<size_t>(driveIndex)].problem;
+    if (buffer && size > 0)
+        zovrek::native::copyTextToBuffer(problem, buffer, size);
+    return problem.empty() ? 0 : 1;
+}
+
+int32_t lastDrivePass(char *buffer, int32_t size)
+{
+    std::lock_guard lock(currentMutex);
+    if (buffer && size > 0)
+        zovrek::native::copyTextToBuffer(lastProblems, buffer, size);
+    return static_cast<int32_t>(lastOutcome);
+}
+
 void freeInitializeCDataArray(CDataArray *array)
 {
     freeArray(array);
+}
+
+CDataArray *sendDriveSerials(void)
+{
+    try {
+        std::lock_guard lock(currentMutex);
+        CDataArray *array = allocateArray(currentDrives.size());
+        if (!array)
+            return nullptr;
+        for (size_t i = 0; i < currentDrives.size(); ++i) {
+            if (!fillTexts(array->texts, i, currentDrives[i].serial)
+                || !fillTexts(array->rawValues, i, std::string())) {
+                freeArray(array);
+                return emptyArray();
+            }
+        }
+        return array;
+    } catch (const std::exception &error) {
+        std::cerr << "zovrek: reading the serial numbers failed: " << error.what() << '\n';
+        return emptyArray();
+    }
 }
 
 CDataArray *sendDynamicCDataArray(int32_t driveIndex)
@@ -192,20 +266,6 @@ CDataArray *sendDynamicCDataArray(int32_t driveIndex)
 void freeDynamicCDataArray(CDataArray *array)
 {
     freeArray(array);
-}
-
-void driveSerialNumber(int32_t driveIndex, char *buffer, int32_t size)
-{
-    if (!buffer || size <= 0)
-        return;
-    buffer[0] = '\0';
-    std::lock_guard lock(currentMutex);
-    if (driveIndex < 0 || static_cast<size_t>(driveIndex) >= currentDrives.size())
-        return;
-    const std::string &serial = currentDrives[static_cast<size_t>(driveIndex)].serial;
-    const size_t length = std::min(serial.size(), static_cast<size_t>(size) - 1);
-    std::memcpy(buffer, serial.data(), length);
-    buffer[length] = '\0';
 }
 
 CDriveVerdictArray *GetDriveVerdicts(void)

@@ -1,15 +1,19 @@
 #include "cli.h"
 
-#include "app/api.h"
-#include "app/startup.h"
 #include "drives/drive_data.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_library.h"
 #include "drives/drive_summary.h"
 #include "drives/health.h"
+#include "metrics/drive_metrics.h"
+#include "metrics/exposition_text.h"
+#include "metrics/textfile.h"
 #include "platform/platform.h"
+#include "state/api.h"
+#include "state/startup.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QTextStream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -45,6 +49,14 @@ QList<DriveStatus> evaluateAll(const QList<DriveData> &drives, Api &api)
             status.summary = summarizeDrive(drive.description);
         } catch (const std::exception &error) {
             status.issues = QStringLiteral("The drive description cannot be read: %1").arg(error.what());
+        }
+        if (!drive.hasSmartData()) {
+            // Nothing to evaluate: an empty attribute map would read as full health.
+            status.type = kNoSmartDataText;
+            if (status.issues.isEmpty())
+                status.issues = kNoSmartDataText + QStringLiteral(": ") + drive.noDataReason;
+            result.append(status);
+            continue;
         }
         try {
             const DriveEvaluation evaluation = evaluateDrive(drive, api);
@@ -96,12 +108,15 @@ QString statusJson(const QList<DriveStatus> &statuses)
     return QString::fromStdString(array.dump(2, ' ', false, Json::error_handler_t::replace));
 }
 
-QString statusText(const QList<DriveStatus> &statuses)
+QString statusText(const QList<DriveStatus> &statuses, DrivePassOutcome outcome)
 {
-    if (statuses.isEmpty())
+    const QString why = drivePassOutcomeText(outcome);
+    if (statuses.isEmpty() && (why.isEmpty() || outcome == DrivePassOutcome::NoDisk))
         return QStringLiteral("No drives found.\n");
     QString text;
     QTextStream out(&text);
+    if (!why.isEmpty())
+        out << why << "\n\n";
     for (const DriveStatus &status : statuses) {
         const DriveSummary &s = status.summary;
         out << "Drive " << s.disk << ": " << s.model << " (" << s.size << ")\n";
@@ -120,6 +135,59 @@ QString statusText(const QList<DriveStatus> &statuses)
             << "\n\n";
     }
     return text;
+}
+
+// The drives as the metrics show them, each with the serial number read in its own pass.
+std::vector<metrics::DriveMetrics> driveMetrics(const QList<DriveStatus> &statuses)
+{
+    std::vector<metrics::DriveMetrics> result;
+    for (qsizetype i = 0; i < statuses.size(); ++i) {
+        const DriveStatus &status = statuses.at(i);
+        const DriveData &drive = *status.drive;
+        metrics::DriveMetrics sample { .disk = utf8(status.summary.disk),
+            .serial = utf8(drive.serialNumber),
+            .model = utf8(status.summary.model),
+            .type = utf8(status.type),
+            .size = utf8(status.summary.size),
+            .healthPercent = status.health };
+        bool isNumber = false;
+        const double temperature = status.temperature.toDouble(&isNumber);
+        if (isNumber)
+            sample.temperatureCelsius = temperature;
+        if (drive.verdict.reportsFailing())
+            sample.smartFailed = true;
+        else if (drive.verdict.assessment == DriveVerdict::Assessment::Passed)
+            sample.smartFailed = false;
+        for (qsizetype j = 0; j < drive.attributeNames.size(); ++j) {
+            sample.attributes.push_back({ .id = drive.ids.value(j),
+                .name = utf8(drive.attributeNames.at(j)),
+                .value = drive.values.value(j),
+                .worst = drive.worstValues.value(j),
+                .threshold = drive.thresholds.value(j),
+                .raw = metrics::hexNumber(utf8(drive.rawValues.value(j))) });
+        }
+        result.push_back(std::move(sample));
+    }
+    return result;
+}
+
+// Reads every drive afresh and gives the exposition; `failure` says why the drives could not
+// be read. `earlierStepsSucceeded` false marks the collection failed even when they were.
+std::string readDriveMetrics(bool earlierStepsSucceeded, QString &failure)
+{
+    metrics::CollectMetrics collect { .success = false,
+        .timestampSeconds = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 };
+    std::vector<metrics::DriveMetrics> drives;
+    try {
+        Api api;
+        DriveLibrary &library = driveLibrary(platform::BindingSet::MainAndStartup);
+        const QList<DriveData> data = initializeAllDriveData(library, &api);
+        drives = driveMetrics(evaluateAll(data, api));
+        collect.success = earlierStepsSucceeded;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what()).simplified();
+    }
+    return metrics::exposition(drives, collect);
 }
 
 } // namespace
@@ -176,9 +244,23 @@ Command parseCommandLine(const QStringList &arguments)
         return status;
     }
     if (first == QLatin1String("collect")) {
+        Collect collect;
+        for (qsizetype i = 1; i < arguments.size(); ++i) {
+            if (arguments.at(i) == QLatin1String("--textfile") && i + 1 < arguments.size()
+                && collect.textfileFolder.isEmpty() && !arguments.at(i + 1).isEmpty()) {
+                collect.textfileFolder = arguments.at(++i);
+            } else if (arguments.at(i) == QLatin1String("--textfile")) {
+                return BadArguments { QStringLiteral("collect: --textfile takes one folder") };
+            } else {
+                return BadArguments { QStringLiteral("collect: unexpected argument '%1'").arg(arguments.at(i)) };
+            }
+        }
+        return collect;
+    }
+    if (first == QLatin1String("metrics")) {
         if (arguments.size() > 1)
-            return BadArguments { QStringLiteral("collect: unexpected argument '%1'").arg(arguments.at(1)) };
-        return Collect {};
+            return BadArguments { QStringLiteral("metrics: unexpected argument '%1'").arg(arguments.at(1)) };
+        return Metrics {};
     }
     if (first == QLatin1String("report"))
         return parseReport(arguments.mid(1));
@@ -206,9 +288,12 @@ QString helpText()
         "\n"
         "Commands:\n"
         "  status [--json]  read and evaluate every drive and print it; writes nothing\n"
-        "  collect          gather battery, drives and hardware facts once into the profile,\n"
+        "  collect [--textfile DIR]\n"
+        "                   gather battery, drives and hardware facts once into the profile,\n"
         "                   the data log and the history, without a window; prints the\n"
-        "                   alerts it raised, one per line\n"
+        "                   alerts it raised, one per line; with --textfile also write\n"
+        "                   the drive metrics to DIR/zovrek.prom for node_exporter\n"
+        "  metrics          print every drive's metrics in the Prometheus text format\n"
         "  history [--drive SERIAL] [--since YYYY-MM-DD] [--json|--csv]\n"
         "                   print the stored readings, oldest first\n"
         "  alerts [--json]  print the stored alerts, newest first\n"
@@ -226,35 +311,74 @@ int runStatus(const Status &status, QTextStream &out, QTextStream &err)
     // A state of its own: status starts from the "Unknown" drive type like a fresh
     // program and leaves nothing behind.
     Api api;
-    QList<DriveData> drives;
+    DrivePass pass;
     try {
-        drives = initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &api);
+        pass = driveLibrary(platform::BindingSet::MainAndStartup).readAll(DriveWake::MayWake);
     } catch (const std::exception &error) {
         err << "zovrek: " << error.what() << '\n';
         return 1;
     }
-    const QList<DriveStatus> statuses = evaluateAll(drives, api);
-    out << (status.json ? statusJson(statuses) + QLatin1Char('\n') : statusText(statuses));
+    const QList<DriveStatus> statuses = evaluateAll(pass.drives, api);
+    out << (status.json ? statusJson(statuses) + QLatin1Char('\n') : statusText(statuses, pass.outcome));
+    if (status.json && pass.outcome != DrivePassOutcome::DrivesRead)
+        err << "zovrek: " << drivePassOutcomeText(pass.outcome) << '\n';
     return 0;
 }
 
-int runCollect(QTextStream &err)
+int runCollect(const Collect &command, QTextStream &err)
 {
+    const bool textfile = !command.textfileFolder.isEmpty();
+    if (textfile) {
+        if (const std::optional<QString> problem = metrics::textfileFolderProblem(command.textfileFolder)) {
+            err << "zovrek: collect: the metrics cannot be written: " << *problem << '\n';
+            return 1;
+        }
+    }
     // The reason is caught inside the task: waiting on a task that throws never returns.
+    // A scheduled job sees only the exit code and this one line: a data log that could not be
+    // written fails the run as a profile does, though the profile is still written.
     auto collect = []() -> QCoro::Task<QString> {
         try {
-            co_await Startup {}.loadHardwareInfo();
-            co_return QString();
+            const QString dataLogFailure = co_await Startup {}.loadHardwareInfo(DriveWake::LeaveAsleep);
+            if (dataLogFailure.isEmpty())
+                co_return QString();
+            co_return QStringLiteral("the data log was not written: ") + dataLogFailure.simplified();
         } catch (const std::exception &error) {
-            co_return QString::fromUtf8(error.what()).simplified();
+            co_return QStringLiteral("the profile was not written: ") + QString::fromUtf8(error.what()).simplified();
         } catch (...) {
-            co_return QString::fromLatin1("unknown failure");
+            co_return QString::fromLatin1("the profile was not written: unknown failure");
         }
     };
     const QString reason = QCoro::waitFor(collect());
-    if (reason.isEmpty())
+    int exitCode = 0;
+    if (!reason.isEmpty()) {
+        err << "zovrek: collect: " << reason << '\n';
+        exitCode = 1;
+    }
+    if (!textfile)
+        return exitCode;
+    // Written even when the profile was not, so that the monitoring sees the failure.
+    QString failure;
+    const std::string text = readDriveMetrics(reason.isEmpty(), failure);
+    if (!failure.isEmpty()) {
+        err << "zovrek: collect: the drives could not be read: " << failure << '\n';
+        exitCode = 1;
+    }
+    if (const std::optional<QString> problem
+        = metrics::writeTextfile(command.textfileFolder, QByteArray::fromStdString(text))) {
+        err << "zovrek: collect: the metrics were not written: " << *problem << '\n';
+        exitCode = 1;
+    }
+    return exitCode;
+}
+
+int runMetrics(QTextStream &out, QTextStream &err)
+{
+    QString failure;
+    out << QString::fromStdString(readDriveMetrics(true, failure));
+    if (failure.isEmpty())
         return 0;
-    err << "zovrek: collect: the profile was not written: " << reason << '\n';
+    err << "zovrek: metrics: the drives could not be read: " << failure << '\n';
     return 1;
 }
 

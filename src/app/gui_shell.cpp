@@ -1,25 +1,41 @@
 #include "gui_shell.h"
 
-#include "app/api.h"
+#include "app/drive_pass.h"
+#include "app/program_start.h"
 #include "app/report_module.h"
-#include "app/startup.h"
 #include "computer/battery_panel_data.h"
 #include "drives/drive_library.h"
 #include "history/history_pass.h"
 #include "history/history_store.h"
+#include "platform/single_instance.h"
+#include "records/data_folder.h"
 #include "screens/hardware_info_screen.h"
-#include "screens/my_home_page.h"
-#include "screens/my_sign_in_page.h"
+#include "screens/home_page.h"
+#include "screens/sign_in_page.h"
 #include "shell/message_dialog.h"
+#include "state/api.h"
+#include "state/startup.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QEvent>
 #include <QLabel>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcApp, "zovrek.app")
+
+std::optional<bool> g_trayAvailableForTesting;
+
+bool trayAvailable()
+{
+    return g_trayAvailableForTesting ? *g_trayAvailableForTesting : QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 // Tells when a widget has painted; the window's backing store is flushed in the same turn.
 class PaintWatcher : public QObject {
@@ -48,8 +64,9 @@ constexpr std::chrono::milliseconds kLongestWaitForPaint { 1000 };
 
 } // namespace
 
-GuiShell::GuiShell()
+GuiShell::GuiShell(platform::SingleInstance *instance)
     : m_tray(m_window)
+    , m_instance(instance)
     , m_history(history::HistoryStore::defaultPath())
 {
     history::setPassSink([this](const QList<DriveData> &drives) { m_history.take(drives); });
@@ -59,11 +76,20 @@ GuiShell::GuiShell()
         for (const QString &text : texts)
             m_tray.icon()->showMessage(QStringLiteral("Zovrek"), text, QSystemTrayIcon::Warning);
     });
+    useProgramLocale();
+    // The window was made before; its pages and dialogs take their locale from it.
+    m_window.setLocale(QLocale());
+    if (!m_instance)
+        return;
+    m_instance->listen();
+    QObject::connect(m_instance, &platform::SingleInstance::showRequested, &m_window, [this] { bringForward(); });
 }
 
 GuiShell::~GuiShell()
 {
     history::setPassSink({});
+    if (MyApp::instance().shell() == this)
+        MyApp::instance().setShell(nullptr);
 }
 
 void GuiShell::startHistoryAfterPaint(QWidget *page)
@@ -74,6 +100,11 @@ void GuiShell::startHistoryAfterPaint(QWidget *page)
         // The next turn: the painted page reaches the screen first.
         QTimer::singleShot(0, &m_history, [this] { m_history.start(); });
     });
+}
+
+void GuiShell::setTrayAvailableForTesting(std::optional<bool> available)
+{
+    g_trayAvailableForTesting = available;
 }
 
 void GuiShell::setUpWindow()
@@ -88,8 +119,42 @@ void GuiShell::showWindowOnce()
 {
     if (m_windowShown)
         return;
+    m_window.setTrayAvailable(trayAvailable());
     m_window.showAtCorner();
     m_windowShown = true;
+}
+
+void GuiShell::bringForward()
+{
+    // Before the start has shown the window it is about to appear anyway; while an elevated
+    // copy runs, that copy holds the name and is the one brought forward.
+    if (!m_windowShown || m_steppedAside)
+        return;
+    qCInfo(lcApp) << "a later start brought the window forward";
+    m_window.showWindow();
+}
+
+void GuiShell::stepAsideForElevatedInstance()
+{
+    m_steppedAside = true;
+    m_window.hide();
+    if (QSystemTrayIcon *icon = m_tray.icon())
+        icon->hide();
+    if (m_instance)
+        m_instance->release();
+}
+
+void GuiShell::returnAfterElevatedInstance()
+{
+    if (!m_steppedAside)
+        return;
+    m_steppedAside = false;
+    if (m_instance)
+        m_instance->listen();
+    if (QSystemTrayIcon *icon = m_tray.icon())
+        icon->show();
+    if (m_windowShown)
+        m_window.showWindow();
 }
 
 void GuiShell::initSystemTray()
@@ -154,11 +219,11 @@ shell::AppBarServices GuiShell::barServices()
 QWidget *GuiShell::homePage()
 {
     screens::HomePageServices services;
-    services.readDrives = [] {
-        QList<DriveData> drives
-            = initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &Api::instance());
-        history::takePass(drives);
-        return drives;
+    services.readPass = []() -> QCoro::Task<DrivePass> {
+        DrivePass pass = co_await readMainDrives(MyApp::instance().driveWake());
+        Api::instance().clearDriveLists();
+        history::takePass(pass.drives);
+        co_return pass;
     };
     services.batteryPanel = []() -> QCoro::Task<std::optional<int>> {
         const BatteryPanelData data = co_await getBattData(Api::instance());
@@ -175,6 +240,7 @@ QWidget *GuiShell::signInPage()
     services.makeJsonFileAndFillin = []() -> QCoro::Task<> { co_await Startup().makeJsonFileAndFillin(); };
     services.postSignInStartup = []() -> QCoro::Task<> { co_await Startup().postSignInStartup(); };
     services.showSignedInApp = [] { MyApp::instance().build(); };
+    services.launchProblem = [] { return records::dataFolderProblem(); };
     return new screens::MySignInPage(Api::instance(), barServices(), services);
 }
 

@@ -1,18 +1,27 @@
 #pragma once
 
-#include "app/my_app.h"
+#include "app/signed_in_app.h"
 #include "history/history_writer.h"
+#include "shell/app_bar.h"
 #include "shell/main_window.h"
 #include "shell/system_tray.h"
-#include "shell/universal_app_bar.h"
+
+#include <optional>
 
 class QWidget;
+
+namespace platform {
+class SingleInstance;
+}
 
 // The real window, tray and roots of the application: what the start order and MyApp
 // show, and what each page's bar leads to.
 class GuiShell : public ApplicationShell {
 public:
-    GuiShell();
+    // With `instance`, the shell holds the user's instance name and a later start brings
+    // its window forward.
+    explicit GuiShell(platform::SingleInstance *instance = nullptr);
+    // The root forgets a shell that goes, so no later tick draws into it.
     ~GuiShell() override;
 
     void setUpWindow() override;
@@ -20,9 +29,17 @@ public:
     void showSignedIn() override;
     void showSignIn() override;
     QCoro::Task<void> pageDrawn() override;
+    void stepAsideForElevatedInstance() override;
+    void returnAfterElevatedInstance() override;
+
+    // What a later start of the program asks for: the window shown, raised and active.
+    void bringForward();
 
     shell::MainWindow &window() { return m_window; }
     history::HistoryWriter &historyWriter() { return m_history; }
+    shell::SystemTray &tray() { return m_tray; }
+    // Tests decide whether the desktop has a tray (no value: ask the desktop).
+    static void setTrayAvailableForTesting(std::optional<bool> available);
 
 private:
     shell::AppBarServices barServices();
@@ -36,6 +53,8 @@ private:
 
     shell::MainWindow m_window;
     shell::SystemTray m_tray;
+    platform::SingleInstance *m_instance;
     bool m_windowShown = false;
+    bool m_steppedAside = false;
     history::HistoryWriter m_history;
 };

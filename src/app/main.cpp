@@ -1,6 +1,7 @@
 #include "app/cli.h"
 #include "app/gui_shell.h"
 #include "app/program_start.h"
+#include "platform/single_instance.h"
 #include "shell/dark_theme.h"
 
 #include <QApplication>
@@ -21,7 +22,12 @@ int runApplication(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     shell::applyDarkTheme(app);
 
-    GuiShell shell;
+    // One window program per user session: a later start shows the running one's window.
+    // Commands never get here, so they run beside it.
+    platform::SingleInstance instance;
+    if (instance.askRunningInstanceToShow())
+        return 0;
+    GuiShell shell(&instance);
     auto start = [&shell]() -> QCoro::Task<void> {
         try {
             co_await runProgramStart(shell);
@@ -38,6 +44,7 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zovrek"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.6.4"));
+    useProgramLocale();
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -61,8 +68,10 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
         return cli::runHistory(*history, out, err);
     if (const auto *alerts = std::get_if<cli::Alerts>(&command))
         return cli::runAlerts(*alerts, out, err);
+    if (std::holds_alternative<cli::Metrics>(command))
+        return cli::runMetrics(out, err);
     cli::recordCollectPasses(out, err);
-    return cli::runCollect(err);
+    return cli::runCollect(std::get<cli::Collect>(command), err);
 }
 
 } // namespace

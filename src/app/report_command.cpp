@@ -1,6 +1,5 @@
 #include "report_command.h"
 
-#include "app/api.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_library.h"
 #include "drives/drive_summary.h"
@@ -9,6 +8,7 @@
 #include "reports/drive_report.h"
 #include "reports/page_format.h"
 #include "reports/report_computer_facts.h"
+#include "state/api.h"
 
 #include <QLocale>
 #include <QSaveFile>
@@ -23,6 +23,10 @@ void recordDrives(Api &api)
 {
     for (const DriveData &drive : initializeAllDriveData(driveLibrary(platform::BindingSet::MainAndStartup), &api)) {
         try {
+            if (!drive.hasSmartData()) {
+                recordDrive(api, summarizeDrive(drive.description), kNoSmartDataText, QString());
+                continue;
+            }
             const DriveEvaluation evaluation = evaluateDrive(drive, api);
             recordDrive(
                 api, summarizeDrive(drive.description), healthText(evaluation.health.health), evaluation.temperature);

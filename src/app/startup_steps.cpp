@@ -1,7 +1,7 @@
-#include "app/api.h"
+#include "state/api.h"
 #include "app/maintenance_script.h"
-#include "app/my_app.h"
-#include "app/startup.h"
+#include "app/signed_in_app.h"
+#include "state/startup.h"
 #include "computer/computer_info_getter.h"
 #include "computer/drive_info_saver.h"
 #include "platform/elevation.h"
@@ -9,7 +9,6 @@
 #include "records/profile.h"
 
 #include <QDebug>
-
 #include <stdexcept>
 
 namespace {
@@ -29,10 +28,15 @@ QCoro::Task<void> Startup::universalStartup()
         co_await platform::allowScriptExecution();
 
         if (!co_await platform::isAdministrator()) {
+            if (ApplicationShell *shell = MyApp::instance().shell())
+                shell->stepAsideForElevatedInstance();
             if (co_await platform::relaunchElevated(platform::Settings::current().appId)) {
                 platform::endProcess(0);
                 co_return;
             }
+            // Read again: the wait may have been long, and the shell is the start order's to change.
+            if (ApplicationShell *shell = MyApp::instance().shell())
+                shell->returnAfterElevatedInstance();
             throw UniversalStepEnded("the program could not be started with administrator rights");
         }
 

@@ -1,6 +1,6 @@
 #include "battery_panel_data.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "battery_report.h"
 #include "records/data_logger.h"
 #include "records/logger.h"

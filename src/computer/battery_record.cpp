@@ -1,7 +1,7 @@
 #include "battery_record.h"
 
-#include "app/api.h"
-#include "app/startup.h"
+#include "state/api.h"
+#include "state/startup.h"
 #include "battery_report.h"
 #include "computer_logging.h"
 #include "platform/http_request.h"

@@ -85,7 +85,10 @@ QCoro::Task<QString> ComputerInfoGetter::newOrOldWKey()
         const QString found = co_await getoldData();
         QString key;
         if (found != noData && !found.isEmpty()) {
-            key = isProductKeyForm(found) ? sha256Hex(found) : found;
+            // A product key in a found record is recognised in spite of a byte-order mark or white
+            // space around it, and only its digest is kept.
+            const QString productKey = withoutBomAndWhiteSpace(found);
+            key = isProductKeyForm(productKey) ? sha256Hex(productKey) : found;
         } else {
             const QString productKey
                 = QString(co_await uniquID()).remove(QString::fromLatin1("OA3xOriginalProductKey")).trimmed();
@@ -111,13 +114,18 @@ QString ComputerInfoGetter::generateRandomString(int length)
     return text;
 }
 
+QString ComputerInfoGetter::withoutBomAndWhiteSpace(const QString &text)
+{
+    QString trimmed = text.trimmed();
+    while (trimmed.startsWith(QChar(QChar::ByteOrderMark)))
+        trimmed = trimmed.mid(1).trimmed();
+    return trimmed;
+}
+
 bool ComputerInfoGetter::isProductKeyForm(const QString &text)
 {
-    // Five groups of five capitals or digits joined by "-". A key file that ends in one line
-    // feed still holds a key, and must be hashed like one.
-    QStringView key(text);
-    if (key.endsWith(u'\n'))
-        key.chop(1);
+    // Five groups of five capitals or digits joined by "-", exactly.
+    const QStringView key(text);
     constexpr qsizetype kGroup = 5;
     constexpr qsizetype kLength = 5 * kGroup + 4;
     if (key.size() != kLength)

@@ -25,16 +25,19 @@ public:
     // "no data".
     static QCoro::Task<QString> getoldData();
 
-    // Settles the machine key and writes the key file: a found key (its digest when it
-    // is a product key), else the product key's digest, else a random key. Throws only
+    // Settles the machine key and writes the key file: a found key (the digest of the
+    // product key when the found text, less a byte-order mark and white space at both ends,
+    // is one), else the product key's digest, else a random key. Throws only
     // when even a random key cannot be written.
     static QCoro::Task<QString> newOrOldWKey();
 
     // `length` characters drawn uniformly from the 62 letters and digits.
     static QString generateRandomString(int length);
 
-    // Five groups of five capital letters or digits joined by hyphens.
+    // Five groups of five capital letters or digits joined by hyphens, nothing else.
     static bool isProductKeyForm(const QString &text);
+    // `text` without white space and byte-order marks at its start and white space at its end.
+    static QString withoutBomAndWhiteSpace(const QString &text);
     // 64 lower-case hexadecimal characters.
     static QString sha256Hex(const QString &text);
 

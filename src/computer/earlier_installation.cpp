@@ -1,6 +1,6 @@
 #include "earlier_installation.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "ini_file.h"
 #include "platform/platform.h"
 #include "records/data_folder.h"

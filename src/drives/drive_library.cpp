@@ -1,11 +1,15 @@
 #include "drive_library.h"
 
-#include "app/api.h"
+#include "state/api.h"
 
+#include <QCoro/QCoroFuture>
+#include <QMutex>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,6 +29,14 @@ QList<int> copyInts(const int32_t *numbers, int count)
     for (int i = 0; i < count; ++i)
         copy.append(numbers ? numbers[i] : 0);
     return copy;
+}
+
+// The binding sets may load one and the same library, whose drive list is process-wide: a
+// list and the attribute reads that index into it are taken under one lock for all of them.
+QMutex &libraryLock()
+{
+    static QMutex lock;
+    return lock;
 }
 
 int countOf(const CDataArray *array)
@@ -54,8 +66,26 @@ template <typename Fn> Fn DriveLibrary::entry(Fn &cached, const char *name)
     return cached;
 }
 
+QString drivePassOutcomeText(DrivePassOutcome outcome)
+{
+    switch (outcome) {
+    case DrivePassOutcome::DrivesRead:
+        return {};
+    case DrivePassOutcome::NoSmartctl:
+        return QStringLiteral(
+            "No drive could be read: smartctl is not installed. Install smartmontools, then refresh.");
+    case DrivePassOutcome::NoRights:
+        return QStringLiteral("No drive could be read: Zovrek needs administrator rights. Start it as administrator "
+                              "(sudo), then refresh.");
+    case DrivePassOutcome::NoDisk:
+        return QStringLiteral("No drive could be read: no disk was found on this computer.");
+    }
+    return {};
+}
+
 QStringList DriveLibrary::receivedInitializedVisualStudio()
 {
+    QMutexLocker lock(&libraryLock());
     const auto initialize = entry(m_initializeDrives, "initializeDrives");
     const auto release = entry(m_freeInitialize, "freeInitializeCDataArray");
     CDataArray *array = initialize();
@@ -67,6 +97,7 @@ QStringList DriveLibrary::receivedInitializedVisualStudio()
 
 QStringList DriveLibrary::receivedDiskInformations(int index)
 {
+    QMutexLocker lock(&libraryLock());
     const auto send = entry(m_sendDynamic, "sendDynamicCDataArray");
     const auto release = entry(m_freeDynamic, "freeDynamicCDataArray");
     CDataArray *array = send(index);
@@ -88,24 +119,6 @@ QStringList DriveLibrary::receivedDiskInformations(int index)
         rawValueList.clear();
     }
     return names;
-}
-
-QString DriveLibrary::serialNumber(int index)
-{
-    if (!m_serialNumberLooked) {
-        m_serialNumberLooked = true;
-        try {
-            entry(m_serialNumber, "driveSerialNumber");
-        } catch (const DriveLibraryError &) {
-            m_serialNumber = nullptr;
-        }
-    }
-    if (!m_serialNumber)
-        return QString();
-    std::array<char, 256> buffer {};
-    m_serialNumber(index, buffer.data(), static_cast<int32_t>(buffer.size()));
-    buffer.back() = '\0';
-    return QString::fromUtf8(buffer.data()).trimmed();
 }
 
 QList<DriveVerdict> DriveLibrary::receivedDriveVerdicts(int driveCount)
@@ -137,6 +150,74 @@ QList<DriveVerdict> DriveLibrary::receivedDriveVerdicts(int driveCount)
     return verdicts;
 }
 
+DrivePass DriveLibrary::readAll(DriveWake wake)
+{
+    QMutexLocker lock(&libraryLock());
+    const auto release = entry(m_freeInitialize, "freeInitializeCDataArray");
+    const auto send = entry(m_sendDynamic, "sendDynamicCDataArray");
+    const auto releaseDynamic = entry(m_freeDynamic, "freeDynamicCDataArray");
+    const auto initialize = entry(m_initializeDrives, "initializeDrives");
+    if (!m_optionalResolved) {
+        m_initializeWithOptions
+            = reinterpret_cast<InitializeDrivesWithOptionsFn>(m_library.resolve("initializeDrivesWithOptions"));
+        m_driveProblem = reinterpret_cast<TextQueryFn>(m_library.resolve("driveProblem"));
+        m_lastDrivePass = reinterpret_cast<LastDrivePassFn>(m_library.resolve("lastDrivePass"));
+        m_sendSerials = reinterpret_cast<SendDriveSerialsFn>(m_library.resolve("sendDriveSerials"));
+        m_optionalResolved = true;
+    }
+
+    CDataArray *list = m_initializeWithOptions
+        ? m_initializeWithOptions(wake == DriveWake::LeaveAsleep ? ZOVREK_LEAVE_SLEEPERS_ASLEEP : 0)
+        : initialize();
+    const QStringList descriptions = list ? copyTexts(list->texts, countOf(list)) : QStringList();
+    if (list)
+        release(list);
+
+    // Read in the same locked pass as the list, so serial i belongs to description i.
+    QStringList serials;
+    if (m_sendSerials) {
+        if (CDataArray *array = m_sendSerials()) {
+            serials = copyTexts(array->texts, countOf(array));
+            release(array);
+        }
+    }
+
+    DrivePass pass;
+    std::vector<char> text(64 * 1024, '\0');
+    if (m_lastDrivePass) {
+        const int32_t outcome = m_lastDrivePass(text.data(), static_cast<int32_t>(text.size()));
+        if (outcome >= 0 && outcome <= static_cast<int32_t>(DrivePassOutcome::NoDisk))
+            pass.outcome = static_cast<DrivePassOutcome>(outcome);
+        pass.problems = QString::fromUtf8(text.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    for (int i = 0; i < descriptions.size(); ++i) {
+        DriveData drive;
+        drive.description = descriptions.at(i);
+        drive.serialNumber = serials.value(i).trimmed();
+        if (m_driveProblem && m_driveProblem(i, text.data(), static_cast<int32_t>(text.size())) != 0) {
+            drive.noDataReason = QString::fromUtf8(text.data());
+            if (drive.noDataReason.isEmpty())
+                drive.noDataReason = QStringLiteral("no S.M.A.R.T. data");
+        }
+        CDataArray *array = send(i);
+        const int count = countOf(array);
+        if (array) {
+            drive.attributeNames = copyTexts(array->texts, count);
+            drive.values = copyInts(array->values, count);
+            drive.ids = copyInts(array->ids, count);
+            drive.worstValues = copyInts(array->worstValues, count);
+            drive.thresholds = copyInts(array->thresholds, count);
+            drive.rawValues = copyTexts(array->rawValues, count);
+            releaseDynamic(array);
+        }
+        pass.drives.append(std::move(drive));
+    }
+    const QList<DriveVerdict> verdicts = receivedDriveVerdicts(static_cast<int>(pass.drives.size()));
+    for (qsizetype i = 0; i < pass.drives.size(); ++i)
+        pass.drives[i].verdict = verdicts.value(i);
+    return pass;
+}
+
 DriveLibrary &driveLibrary(platform::BindingSet set)
 {
     static std::array<std::unique_ptr<DriveLibrary>, 3> libraries;
@@ -148,25 +229,31 @@ DriveLibrary &driveLibrary(platform::BindingSet set)
 
 QList<DriveData> initializeAllDriveData(DriveLibrary &library, Api *apiToClear)
 {
-    const QStringList descriptions = library.receivedInitializedVisualStudio();
+    DrivePass pass = library.readAll(DriveWake::MayWake);
     if (apiToClear)
         apiToClear->clearDriveLists();
-    QList<DriveData> drives;
-    drives.reserve(descriptions.size());
-    for (int i = 0; i < descriptions.size(); ++i) {
-        DriveData drive;
-        drive.description = descriptions.at(i);
-        drive.attributeNames = library.receivedDiskInformations(i);
-        drive.values = library.intArray;
-        drive.ids = library.idArray;
-        drive.worstValues = library.worstArray;
-        drive.thresholds = library.thresholdArray;
-        drive.rawValues = library.rawValueList;
-        drive.serialNumber = library.serialNumber(i);
-        drives.append(std::move(drive));
-    }
-    const QList<DriveVerdict> verdicts = library.receivedDriveVerdicts(static_cast<int>(drives.size()));
-    for (qsizetype i = 0; i < drives.size(); ++i)
-        drives[i].verdict = verdicts.value(i);
-    return drives;
+    return std::move(pass.drives);
+}
+
+QCoro::Task<DrivePass> readDrivesInBackground(DriveLibrary &library, DriveWake wake)
+{
+    struct Outcome {
+        DrivePass pass;
+        std::string failure;
+        bool failed = false;
+    };
+    // The failure crosses the thread as a value: the future carries only the result.
+    Outcome outcome = co_await QtConcurrent::run([&library, wake] {
+        Outcome result;
+        try {
+            result.pass = library.readAll(wake);
+        } catch (const std::exception &error) {
+            result.failure = error.what();
+            result.failed = true;
+        }
+        return result;
+    });
+    if (outcome.failed)
+        throw DriveLibraryError(outcome.failure);
+    co_return std::move(outcome.pass);
 }

@@ -2,12 +2,15 @@
 
 #include "drive_data.h"
 #include "platform/platform.h"
+#include "state/drive_wake.h"
 
+#include <QCoro/QCoroTask>
 #include <QLibrary>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cdata_array.h>
+#include <drive_serials.h>
 #include <drive_verdicts.h>
 #include <stdexcept>
 
@@ -18,6 +21,20 @@ class DriveLibraryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Why a pass has no drive with data to show.
+enum class DrivePassOutcome { DrivesRead = 0, NoSmartctl = 1, NoRights = 2, NoDisk = 3 };
+
+// One whole pass of the library: every drive with its attributes, and the problem lines of the
+// pass (one per drive left out or without data), for the error log.
+struct DrivePass {
+    QList<DriveData> drives;
+    QStringList problems;
+    DrivePassOutcome outcome = DrivePassOutcome::DrivesRead;
+};
+
+// The line the main page and `status` show when no drive could be read; empty when drives were.
+QString drivePassOutcomeText(DrivePassOutcome outcome);
 
 // Bindings to the native drive library (libworking). Every record it hands out is copied
 // and then freed at once, so nothing here points into the library's memory.
@@ -36,12 +53,12 @@ public:
     // five members below, replaced by each call.
     QStringList receivedDiskInformations(int index);
 
-    // The serial number of drive `index`; "" when the library tells none (an older
-    // library without the entry point included).
-    QString serialNumber(int index);
     // The drives' own verdicts for the latest description list, index for index; all unknown
     // when the library has no verdict entry (it is an addition beside the entries above).
     QList<DriveVerdict> receivedDriveVerdicts(int driveCount);
+    // The whole pass at once, under the library's lock: the one call a thread other than the
+    // UI thread makes. Throws DriveLibraryError as the calls above do.
+    DrivePass readAll(DriveWake wake);
 
     QList<int> intArray;
     QList<int> idArray;
@@ -58,11 +75,15 @@ private:
     FreeCDataArrayFn m_freeInitialize = nullptr;
     SendDynamicCDataArrayFn m_sendDynamic = nullptr;
     FreeCDataArrayFn m_freeDynamic = nullptr;
-    DriveSerialNumberFn m_serialNumber = nullptr;
-    bool m_serialNumberLooked = false;
     GetDriveVerdictsFn m_getVerdicts = nullptr;
     FreeDriveVerdictsFn m_freeVerdicts = nullptr;
     bool m_verdictsLookedUp = false;
+    // Optional entry points: a library without them reads every disk and gives no reasons.
+    InitializeDrivesWithOptionsFn m_initializeWithOptions = nullptr;
+    TextQueryFn m_driveProblem = nullptr;
+    LastDrivePassFn m_lastDrivePass = nullptr;
+    SendDriveSerialsFn m_sendSerials = nullptr;
+    bool m_optionalResolved = false;
 };
 
 // The three process-wide binding sets: main page and start-up share one, the hardware
@@ -72,3 +93,7 @@ DriveLibrary &driveLibrary(platform::BindingSet set);
 // Reads every drive through `library` into fresh records. The main page and the start-up
 // step pass their Api, whose per-drive lists and keys are emptied first; others nullptr.
 QList<DriveData> initializeAllDriveData(DriveLibrary &library, Api *apiToClear);
+
+// The pass of `library` on a worker thread; the caller's thread stays free until the
+// result is there. Throws DriveLibraryError when the library cannot be used.
+QCoro::Task<DrivePass> readDrivesInBackground(DriveLibrary &library, DriveWake wake);

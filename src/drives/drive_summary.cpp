@@ -1,6 +1,6 @@
 #include "drive_summary.h"
 
-#include "app/api.h"
+#include "state/api.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "health.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "hex.h"
 
 #include <QHash>

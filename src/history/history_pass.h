@@ -9,8 +9,8 @@
 namespace history {
 
 // The history's readings of one pass over the drives, evaluated in library order from the
-// "Unknown" drive type as a fresh program does; a drive that cannot be summarised or
-// evaluated is left out.
+// "Unknown" drive type as a fresh program does; a drive without S.M.A.R.T. data, or one that
+// cannot be summarised or evaluated, is left out.
 QList<Reading> readingsOfPass(const QList<DriveData> &drives, qint64 time);
 
 // Where the program's drive passes go: the command line records them at once, the window

@@ -1,6 +1,6 @@
 #include "history_store.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "platform/platform.h"
 #include "records/logger.h"
 

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QStringList>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,7 +35,7 @@ bool runsAsRoot()
 QStringList displayVariables()
 {
     QStringList assignments;
-    for (const char *name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
+    for (const char *name : { "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR" }) {
         const QString value = qEnvironmentVariable(name);
         if (!value.isEmpty())
             assignments.append(QString::fromLatin1(name) + QLatin1Char('=') + value);
@@ -50,8 +49,8 @@ QCoro::Task<bool> allowScriptExecution()
 {
     if (current() != Os::Windows)
         co_return true;
-    const QStringList arguments{QStringLiteral("-Command"),
-                                QStringLiteral("Set-ExecutionPolicy bypass -Scope currentuser -Force")};
+    const QStringList arguments { QStringLiteral("-Command"),
+        QStringLiteral("Set-ExecutionPolicy bypass -Scope currentuser -Force") };
     const ProcessResult result = co_await processRunner().run(QStringLiteral("powershell"), arguments);
     co_return result.succeeded();
 }
@@ -60,7 +59,7 @@ QCoro::Task<bool> isAdministrator()
 {
     if (current() != Os::Windows)
         co_return runsAsRoot();
-    const QStringList arguments{QStringLiteral("session")};
+    const QStringList arguments { QStringLiteral("session") };
     const ProcessResult result = co_await processRunner().run(QStringLiteral("net"), arguments);
     co_return result.succeeded();
 }
@@ -68,21 +67,34 @@ QCoro::Task<bool> isAdministrator()
 QCoro::Task<bool> relaunchElevated(QString appId)
 {
     if (current() == Os::Windows) {
-        const QStringList arguments{QStringLiteral("start"), QStringLiteral("shell:AppsFolder\\") + appId,
-                                    QStringLiteral("-verb"), QStringLiteral("runAs")};
+        const QStringList arguments { QStringLiteral("start"), QStringLiteral("shell:AppsFolder\\") + appId,
+            QStringLiteral("-verb"), QStringLiteral("runAs") };
         const ProcessResult result = co_await processRunner().run(QStringLiteral("powershell"), arguments);
         co_return result.succeeded();
     }
     // `env` sets the variables for the elevated program; its own arguments are not
     // passed on, so the elevated instance starts the application as a plain start does.
-    QStringList arguments{QStringLiteral("env")};
+    QStringList arguments { QStringLiteral("env") };
     arguments += displayVariables();
     arguments.append(QCoreApplication::applicationFilePath());
     const ProcessResult result = co_await processRunner().run(QStringLiteral("pkexec"), arguments);
+    if (!result.started) {
+        std::fprintf(stderr, "%s\n", qPrintable(pkexecMissingText()));
+        std::fflush(stderr);
+    }
     co_return result.succeeded();
 }
 
-void setAdministratorForTesting(std::optional<bool> administrator) { g_administratorForTesting = administrator; }
+QString pkexecMissingText()
+{
+    return QStringLiteral("zovrek: pkexec is not installed, so Zovrek cannot ask for administrator rights: "
+                          "install pkexec (polkit), or start Zovrek as administrator (sudo zovrek).");
+}
+
+void setAdministratorForTesting(std::optional<bool> administrator)
+{
+    g_administratorForTesting = administrator;
+}
 
 void endProcess(int code)
 {
@@ -94,6 +106,9 @@ void endProcess(int code)
     std::exit(code);
 }
 
-void setEndProcessForTesting(void (*recorder)(int)) { g_endProcessRecorder = recorder; }
+void setEndProcessForTesting(void (*recorder)(int))
+{
+    g_endProcessRecorder = recorder;
+}
 
 } // namespace platform

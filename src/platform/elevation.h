@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QString>
-
-#include <optional>
-
 #include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
 
 namespace platform {
 
@@ -21,7 +19,9 @@ void setAdministratorForTesting(std::optional<bool> administrator);
 // `appId` elevated; Linux runs this program through pkexec, passing on the display
 // variables. True when the elevated instance was started (Windows) or ran and ended
 // successfully (Linux, where pkexec waits for it); false when it failed or was dismissed.
+// A Linux system without pkexec: the line on stderr then says so, with what to do.
 QCoro::Task<bool> relaunchElevated(QString appId);
+QString pkexecMissingText();
 
 // Ends the process at once with `code`. Tests install a recorder in its place.
 void endProcess(int code);

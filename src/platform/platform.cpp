@@ -1,7 +1,14 @@
 #include "platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <stdexcept>
+
+#ifdef Q_OS_WIN
+#include <string>
+#include <windows.h>
+#endif
 
 namespace platform {
 namespace {
@@ -12,8 +19,14 @@ Os g_current = Os::Linux;
 #endif
 } // namespace
 
-Os current() { return g_current; }
-void setCurrentForTesting(Os os) { g_current = os; }
+Os current()
+{
+    return g_current;
+}
+void setCurrentForTesting(Os os)
+{
+    g_current = os;
+}
 
 QString dataFolder()
 {
@@ -23,11 +36,38 @@ QString dataFolder()
     return current() == Os::Windows ? QStringLiteral("C:/ProgramData/Zovrek") : QStringLiteral("/var/lib/zovrek");
 }
 
+namespace {
+
+QString programFile()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+#ifdef Q_OS_WIN
+    // The module file name answers without a QCoreApplication too.
+    std::wstring name(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0 || length >= name.size())
+        return {};
+    return QString::fromWCharArray(name.data(), static_cast<qsizetype>(length));
+#else
+    // /proc/self/exe answers without a QCoreApplication, which tests do not always have.
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+#endif
+}
+
+} // namespace
+
+QString folderOfProgramFile(const QString &programFile)
+{
+    const QString file = QDir::fromNativeSeparators(programFile);
+    if (file.isEmpty() || !QDir::isAbsolutePath(file))
+        throw std::runtime_error("the program's own folder cannot be found");
+    return QFileInfo(file).absolutePath();
+}
+
 QString programFolder()
 {
-    // /proc/self/exe answers without a QCoreApplication, which tests do not always have.
-    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
-    return exe.exists() ? QFileInfo(exe.symLinkTarget()).absolutePath() : QDir::currentPath();
+    return folderOfProgramFile(programFile());
 }
 
 QString nativeLibraryPath(NativeLibrary library, BindingSet set)
@@ -39,8 +79,8 @@ QString nativeLibraryPath(NativeLibrary library, BindingSet set)
             return qEnvironmentVariable("ProgramData") + QStringLiteral("\\Zovrek\\working.dll");
         return qEnvironmentVariable("PROGRAMDATA") + QStringLiteral("/zovrek/working.dll");
     }
-    const QString file = library == NativeLibrary::Working ? QStringLiteral("libworking.so")
-                                                           : QStringLiteral("libharddrive_info.so");
+    const QString file
+        = library == NativeLibrary::Working ? QStringLiteral("libworking.so") : QStringLiteral("libharddrive_info.so");
     return programFolder() + QLatin1Char('/') + file;
 }
 

@@ -20,7 +20,14 @@ enum class NativeLibrary { Working, HarddriveInfo };
 enum class BindingSet { MainAndStartup, HardwarePage, ReportPage };
 QString nativeLibraryPath(NativeLibrary library, BindingSet set = BindingSet::MainAndStartup);
 
-// The folder that holds the running program.
+// The folder that holds the running program, where its modules and libraries are looked
+// for: never the current folder, where anyone may have put a library of the same name (an
+// elevated process would load it). Throws std::runtime_error when the program's own file
+// cannot be found.
 QString programFolder();
+
+// The folder of `programFile`, a program's full file name in the system's own form. Throws
+// std::runtime_error for an empty or relative name, which would be read from the current folder.
+QString folderOfProgramFile(const QString &programFile);
 
 } // namespace platform

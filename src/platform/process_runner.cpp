@@ -22,20 +22,18 @@ public:
 
     void await_suspend(std::coroutine_handle<> coroutine)
     {
-        m_connection = QObject::connect(
+        // Single-shot: two changes before the queued call runs (a program that ends at once)
+        // must not post a second resumption of a coroutine that has moved on.
+        QObject::connect(
             &m_process, &QProcess::stateChanged, &m_process,
-            [this, coroutine](QProcess::ProcessState) {
-                QObject::disconnect(m_connection);
-                coroutine.resume();
-            },
-            Qt::QueuedConnection);
+            [coroutine](QProcess::ProcessState) { coroutine.resume(); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
 
     void await_resume() const noexcept { }
 
 private:
     QProcess &m_process;
-    QMetaObject::Connection m_connection;
 };
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "script_signature.h"
 
+#include "script_timestamp.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
@@ -18,6 +20,14 @@
 #include <openssl/x509v3.h>
 #include <optional>
 #include <variant>
+
+#ifdef Q_OS_WIN
+// wincrypt.h needs windows.h before it.
+// clang-format off
+#include <windows.h>
+#include <wincrypt.h>
+// clang-format on
+#endif
 
 namespace platform {
 namespace {
@@ -207,6 +217,31 @@ std::optional<QCryptographicHash::Algorithm> hashAlgorithm(int nid)
     }
 }
 
+// The system's trusted root authorities: the Windows certificate store, elsewhere OpenSSL's
+// default locations.
+bool loadSystemAuthorities(X509_STORE *store)
+{
+#ifdef Q_OS_WIN
+    const HCERTSTORE roots = CertOpenSystemStoreW(0, L"ROOT");
+    if (!roots)
+        return false;
+    bool added = false;
+    for (PCCERT_CONTEXT certificate = CertEnumCertificatesInStore(roots, nullptr); certificate;
+         certificate = CertEnumCertificatesInStore(roots, certificate)) {
+        const unsigned char *der = certificate->pbCertEncoded;
+        X509 *x509 = d2i_X509(nullptr, &der, static_cast<long>(certificate->cbCertEncoded));
+        if (x509) {
+            added = X509_STORE_add_cert(store, x509) == 1 || added;
+            X509_free(x509);
+        }
+    }
+    CertCloseStore(roots, 0);
+    return added;
+#else
+    return X509_STORE_set_default_paths(store) == 1;
+#endif
+}
+
 ScriptSignature verify(const QString &scriptPath, const QString &caBundlePath, const QString &expectedSigner)
 {
     const QFileInfo info(scriptPath);
@@ -271,10 +306,26 @@ ScriptSignature verify(const QString &scriptPath, const QString &caBundlePath, c
         return fail(QStringLiteral("signature is not an Authenticode signature"));
 
     const StorePtr store(X509_STORE_new());
-    if (!store || X509_STORE_load_file(store.get(), QFile::encodeName(caBundlePath).constData()) != 1) {
+    if (caBundlePath.isEmpty()) {
+        if (!store || !loadSystemAuthorities(store.get())) {
+            ERR_clear_error();
+            return fail(QStringLiteral("the system's certificate store cannot be read"));
+        }
+    } else if (!store || X509_STORE_load_file(store.get(), QFile::encodeName(caBundlePath).constData()) != 1) {
         ERR_clear_error();
         return fail(QStringLiteral("CA bundle cannot be read"));
     }
+    // A timestamp from a trusted authority moves the check to the time it vouches for, so a
+    // signature made while its certificate was valid stays valid after the certificate expires.
+    // It is checked first: the authority's own usage must not be waived like the signer's below.
+    PKCS7_SIGNER_INFO *signerInfo = sk_PKCS7_SIGNER_INFO_value(signerInfos, 0);
+    const SignatureTimestamp timestamp = verifySignatureTimestamp(p7.get(), signerInfo, store.get());
+    if (timestamp.kind == SignatureTimestamp::Kind::Failed) {
+        const QString why = opensslError();
+        return fail(why.isEmpty() ? timestamp.reason : QStringLiteral("%1 (%2)").arg(timestamp.reason, why));
+    }
+    if (timestamp.kind == SignatureTimestamp::Kind::Verified)
+        X509_VERIFY_PARAM_set_time(X509_STORE_get0_param(store.get()), timestamp.time);
     // The default purpose of PKCS7_verify (S/MIME signing) rejects code-signing certificates;
     // the code-signing usage is checked below instead.
     X509_STORE_set_purpose(store.get(), X509_PURPOSE_ANY);

@@ -1,3 +1,4 @@
+#include "platform.h"
 #include "program_module.h"
 #include "script_signature.h"
 
@@ -5,6 +6,13 @@
 #include <stdexcept>
 
 namespace platform {
+
+QString scriptTrustedAuthorities(const QString &configured)
+{
+    if (!configured.isEmpty())
+        return configured;
+    return current() == Os::Windows ? QString() : QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+}
 
 ScriptSignature checkScriptSignature(
     const QString &scriptPath, const QString &caBundlePath, const QString &expectedSigner)

@@ -24,7 +24,8 @@ struct Settings {
     QString appId = QStringLiteral("Zovrek");
     // ZOVREK_SCRIPT_SIGNER: the subject that must have signed the maintenance script.
     QString scriptSigner = QStringLiteral("Zovrek");
-    // ZOVREK_SCRIPT_CA: the CA bundle for that signature; empty means the system bundle.
+    // ZOVREK_SCRIPT_CA: the CA bundle for that signature; empty means the system's own
+    // authorities (scriptTrustedAuthorities).
     QString scriptCa;
     // ZOVREK_SMART_CAPTURE: a folder of captured smartctl output read instead of the drives.
     QString smartCapture;

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace records {
 
@@ -24,6 +25,19 @@ QString errorLogPath()
 bool makeDataFolder()
 {
     return QDir().mkpath(platform::dataFolder());
+}
+
+QString dataFolderProblem()
+{
+    // The folder, or the nearest parent that exists when it is still to be made.
+    QFileInfo place(platform::dataFolder());
+    while (!place.exists() && !place.isRoot() && place.absolutePath() != place.absoluteFilePath())
+        place = QFileInfo(place.absolutePath());
+    if (place.exists() && place.isDir() && place.isWritable())
+        return {};
+    return QStringLiteral("Zovrek cannot write its data folder %1: it needs administrator rights. "
+                          "Start Zovrek as administrator, then launch.")
+        .arg(platform::dataFolder());
 }
 
 } // namespace records

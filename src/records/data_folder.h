@@ -14,4 +14,8 @@ QString errorLogPath();
 // Makes the data folder with any missing parents; false when it cannot be made.
 bool makeDataFolder();
 
+// The line the sign-in page shows before "launch" when the data folder cannot be written
+// (it needs administrator rights); empty when it can.
+QString dataFolderProblem();
+
 } // namespace records

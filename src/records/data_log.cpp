@@ -1,6 +1,6 @@
 #include "data_log.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "data_folder.h"
 #include "data_logger.h"
 
@@ -27,15 +27,23 @@ bool sameSummary(const Json &stored, const Json &fresh)
     return true;
 }
 
-// The file is made empty when missing; an empty text stands for an empty object.
+// Makes an empty file when there is none. Only the system's create-if-new is safe: the window
+// and a scheduled collect may both get here, and opening for writing after finding no file
+// would empty a log that the other made in between (nor is a planted link followed).
+void createIfMissing(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    if (!QFileInfo(path).isFile())
+        throw DataLogError("cannot create " + path.toStdString() + ": " + file.errorString().toStdString());
+}
+
+// An empty text stands for an empty object.
 Json readStoredLog(const QString &path)
 {
-    if (!QFileInfo::exists(path)) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw DataLogError("cannot create " + path.toStdString() + ": " + file.errorString().toStdString());
-    }
+    createIfMissing(path);
     const std::optional<std::string> text = readUtf8File(path);
     if (!text)
         throw DataLogError("cannot read " + path.toStdString() + " as UTF-8 text");

@@ -1,6 +1,6 @@
 #include "logger.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "data_folder.h"
 #include "json_file.h"
 

@@ -1,6 +1,6 @@
 #include "profile.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "data_folder.h"
 #include "timestamp.h"
 

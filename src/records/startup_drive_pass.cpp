@@ -1,11 +1,11 @@
 #include "startup_drive_pass.h"
 
-#include "app/api.h"
 #include "data_logger.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_summary.h"
 #include "json_file.h"
 #include "logger.h"
+#include "state/api.h"
 #include "timestamp.h"
 
 #include <QStringList>
@@ -72,16 +72,25 @@ Json driveEntry(const DriveSummary &summary, qint64 totalSpace, double health)
 
 } // namespace
 
-void buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api)
+QString buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api)
 {
+    QString firstFailure;
     for (const DriveData &drive : drives) {
+        if (!drive.hasSmartData()) {
+            // Listed with what is known; without data there is no health to log.
+            try {
+                recordDrive(api, summarizeDrive(drive.description, SizeForm::DigitsOnly), kNoSmartDataText, QString());
+            } catch (const std::exception &) {
+            }
+            continue;
+        }
         DriveEvaluation evaluation;
         DriveSummary summary;
         try {
             evaluation = evaluateDrive(drive, api);
             summary = summarizeDrive(drive.description, SizeForm::DigitsOnly);
         } catch (const std::exception &) {
-            return;
+            return firstFailure;
         }
 
         try {
@@ -95,6 +104,8 @@ void buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api)
             DataLogger::log(driveEntry(summary, totalSpaceNumber(drive.description), evaluation.health.health));
         } catch (const std::exception &error) {
             Logger::log(QStringLiteral("could not upload the dataLogger\n") + QString::fromUtf8(error.what()));
+            if (firstFailure.isEmpty())
+                firstFailure = QString::fromUtf8(error.what());
             continue;
         }
 
@@ -103,8 +114,11 @@ void buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api)
         } catch (const std::exception &error) {
             Logger::log(QStringLiteral("----------------------------couldnt save because of \n")
                 + QString::fromUtf8(error.what()));
+            if (firstFailure.isEmpty())
+                firstFailure = QString::fromUtf8(error.what());
         }
     }
+    return firstFailure;
 }
 
 } // namespace records

@@ -19,6 +19,8 @@ namespace records {
 //   dataLogger\n" plus the error, a failed merge as
 //   "----------------------------couldnt save because of \n" plus the error, and the
 //   pass goes on; a recorded drive stays recorded.
-void buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api);
+// Returns the first of those logging failures, so that a caller without a window can tell
+// it; empty when every entry reached Datalog.json.
+QString buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api);
 
 } // namespace records

@@ -61,6 +61,13 @@ QByteArray generateDocument(const PageFormat &format, const CustomData &data, co
         document.addHeading(heading);
         document.addParagraph(verdictLine(drive.verdict), { family, bodySize, false, black }, Align::Left, 6);
 
+        if (!drive.hasSmartData()) {
+            // No attribute table to show, and no health that could be read as full.
+            document.addParagraph(kNoSmartDataText + QStringLiteral(": ") + drive.noDataReason,
+                { family, bodySize, false, black }, Align::Left, 8);
+            continue;
+        }
+
         TableSpec table;
         table.rows = attributeRows(drive);
         table.columnWeights = { 1, 1, 4, 2, 2, 2, 3 };

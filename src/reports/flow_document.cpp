@@ -3,6 +3,7 @@
 #include "jpeg_size.h"
 #include "report_error.h"
 #include "report_fonts.h"
+#include "table_columns.h"
 
 #include <algorithm>
 #include <cairo-pdf.h>
@@ -161,7 +162,8 @@ std::shared_ptr<PangoLayout> FlowDocument::makeLayout(
     pango_font_description_set_absolute_size(font, style.size * PANGO_SCALE);
     pango_layout_set_font_description(layout.get(), font);
     pango_font_description_free(font);
-    pango_layout_set_width(layout.get(), pango_units_from_double(std::max(1.0, width)));
+    // A negative width lays the text out unwrapped, as wide as it is.
+    pango_layout_set_width(layout.get(), width < 0 ? -1 : pango_units_from_double(std::max(1.0, width)));
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     switch (align) {
     case Align::Left:
@@ -234,15 +236,40 @@ void FlowDocument::addParagraph(const QString &text, const TextStyle &style, Ali
     m_blocks.back().metrics.spaceAfter = spaceAfter;
 }
 
+std::vector<double> FlowDocument::tableColumnEdges(const TableSpec &table) const
+{
+    std::vector<ColumnNeed> needs;
+    for (qsizetype c = 0; c < table.columnWeights.size(); ++c)
+        needs.push_back({ 2 * table.padding, 2 * table.padding, table.columnWeights[c] });
+    for (qsizetype r = 0; r < table.rows.size(); ++r) {
+        const TextStyle &style = r == 0 ? table.headerStyle : table.cellStyle;
+        for (qsizetype c = 0; c < table.rows[r].size() && c < qsizetype(needs.size()); ++c) {
+            if (table.rows[r][c].trimmed().isEmpty())
+                continue;
+            auto layout = makeLayout(table.rows[r][c], style, -1, Align::Left);
+            PangoRectangle logical;
+            pango_layout_get_extents(layout.get(), nullptr, &logical);
+            needs[c].natural = std::max(needs[c].natural, toPoints(logical.width) + 2 * table.padding);
+            // Laid out as narrow as can be without breaking inside a word, each line is one word.
+            pango_layout_set_width(layout.get(), 1);
+            pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD);
+            for (GSList *line = pango_layout_get_lines_readonly(layout.get()); line; line = line->next) {
+                pango_layout_line_get_extents(static_cast<PangoLayoutLine *>(line->data), nullptr, &logical);
+                needs[c].narrowest = std::max(needs[c].narrowest, toPoints(logical.width) + 2 * table.padding);
+            }
+        }
+    }
+    std::vector<double> edges { 0 };
+    for (double columnWidth : columnWidths(needs, contentWidth()))
+        edges.push_back(edges.back() + columnWidth);
+    return edges;
+}
+
 void FlowDocument::addTable(const TableSpec &table)
 {
     const double width = contentWidth();
-    double totalWeight = 0;
-    for (double weight : table.columnWeights)
-        totalWeight += weight;
-    std::vector<double> edges { 0 };
-    for (double weight : table.columnWeights)
-        edges.push_back(edges.back() + width * weight / totalWeight);
+    const std::vector<double> edges = tableColumnEdges(table);
+    const std::size_t headerRow = m_blocks.size();
 
     for (qsizetype r = 0; r < table.rows.size(); ++r) {
         const bool header = r == 0;
@@ -271,6 +298,8 @@ void FlowDocument::addTable(const TableSpec &table)
             block.primitives.push_back(Rule { x, 0, x, rowHeight, table.borderWidth, black });
         block.metrics.height = rowHeight;
         block.metrics.keepWithNext = header && table.rows.size() > 1;
+        if (!header)
+            block.metrics.headerRow = headerRow;
         m_blocks.push_back(std::move(block));
     }
 }

@@ -57,7 +57,7 @@ struct HeadingSpec {
 
 struct TableSpec {
     QList<QStringList> rows; // the first row is the header row
-    QList<double> columnWeights; // shares of the content width
+    QList<double> columnWeights; // shares of the room left once every column has what its text needs
     TextStyle headerStyle; // centred
     TextStyle cellStyle; // bottom left
     double padding = 5;
@@ -137,6 +137,8 @@ private:
     std::shared_ptr<PangoLayout> makeLayout(
         const QString &text, const TextStyle &style, double width, Align align) const;
     Geometry geometry() const;
+    // The x of each column's left edge and, last, the table's right edge.
+    std::vector<double> tableColumnEdges(const TableSpec &table) const;
 
     PageFormat m_sheet; // the paper as it comes out
     PageFormat m_upright; // the format the content is laid out for

@@ -1,6 +1,6 @@
 #include "hardware_info.h"
 
-#include "app/api.h"
+#include "state/api.h"
 
 namespace reports {
 

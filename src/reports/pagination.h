@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace reports {
@@ -10,7 +11,11 @@ struct BlockMetrics {
     double height = 0;
     double spaceBefore = 0; // dropped at the top of a page
     double spaceAfter = 0;
-    bool keepWithNext = false; // a heading stays on the page of what it heads
+    // Stays on the page of the piece after it: a heading with its table's header row, a
+    // header row with the first row under it.
+    bool keepWithNext = false;
+    // A table row's header row, drawn again above the row when the row opens a page.
+    std::optional<std::size_t> headerRow;
 };
 
 struct Placement {
@@ -22,9 +27,10 @@ struct Placement {
 
 using Pages = std::vector<std::vector<Placement>>;
 
-// Fills pages top to bottom: a piece that does not fit goes to the next page, one that
-// does not fit even an empty page stands alone on its own. Always at least one page,
-// so an empty flow still has a footer to print.
+// Fills pages top to bottom: a piece that does not fit goes to the next page, together with
+// the pieces kept with it; one that does not fit even an empty page stands alone on its own.
+// A table row that opens a page has its header row above it. Always at least one page, so
+// an empty flow still has a footer to print.
 Pages paginate(const std::vector<BlockMetrics> &blocks, double firstPageHeight, double laterPageHeight);
 
 } // namespace reports

@@ -7,20 +7,66 @@
 #include <QTemporaryDir>
 #include <fontconfig/fontconfig.h>
 #include <mutex>
+#include <optional>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace reports {
 
 namespace {
 
+// Fontconfig and pango open a font by its file name only, and again whenever they need it,
+// so asset bytes (possibly Qt resources) must be a file for the life of the process; yet
+// nothing of a report may stay on disk, also when the process is killed.
+#ifdef Q_OS_LINUX
+// A file that lives in memory only: it goes with the process. Its descriptor stays open,
+// so its name under /proc/self/fd stays valid.
+std::optional<QString> fontFile(const QByteArray &bytes)
+{
+    const int descriptor = memfd_create("zovrek-report-font", MFD_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t step
+            = ::write(descriptor, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0) {
+            ::close(descriptor);
+            return std::nullopt;
+        }
+        written += step;
+    }
+    return QStringLiteral("/proc/self/fd/%1").arg(descriptor);
+}
+#else
+// A temporary folder removed when the process ends normally.
+std::optional<QString> fontFile(const QByteArray &bytes)
+{
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/Zovrek-XXXXXX"));
+    if (!folder.isValid())
+        return std::nullopt;
+    const QString fileName
+        = folder.filePath(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())
+            + QStringLiteral(".ttf"));
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return std::nullopt;
+    return fileName;
+}
+#endif
+
 struct FontRegistry {
     std::mutex mutex;
     FcConfig *config = nullptr;
     PangoFontMap *fontMap = nullptr;
-    // Fontconfig adds fonts by file name only, so asset bytes (possibly Qt resources) are
-    // written here once for the life of the process.
-    QTemporaryDir folder;
     QSet<QByteArray> registered;
 
     FontRegistry()
@@ -42,14 +88,10 @@ bool registerFont(FontRegistry &fonts, const QByteArray &bytes)
     const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     if (fonts.registered.contains(digest))
         return true;
-    if (!fonts.folder.isValid())
+    const std::optional<QString> fileName = fontFile(bytes);
+    if (!fileName)
         return false;
-    const QString fileName = fonts.folder.filePath(QString::fromLatin1(digest) + QStringLiteral(".ttf"));
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    const QByteArray native = QFile::encodeName(fileName);
+    const QByteArray native = QFile::encodeName(*fileName);
     if (!FcConfigAppFontAddFile(fonts.config, reinterpret_cast<const FcChar8 *>(native.constData())))
         return false;
     pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fonts.fontMap));

@@ -7,9 +7,10 @@
 
 namespace screens {
 
-// Text fitted into a fixed box: the largest pixel size at which it fits in the allowed lines,
-// or, when even the smallest does not, the allowed lines at the smallest size with the last
-// one cut by an ellipsis.
+// Text fitted into a fixed box: the largest pixel size at which it fits in the allowed lines
+// broken only between words (at blanks, after hyphens and underscores). Failing that, a
+// single word (a long raw value) may break between characters at the smallest size; any
+// other text takes the allowed lines at the smallest size with the last one cut by an ellipsis.
 struct CellText {
     int pixelSize = 0;
     QStringList lines;

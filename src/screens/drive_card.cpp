@@ -76,7 +76,9 @@ QString issuesDialogText(const DriveVerdict &verdict, const QString &issuesText)
 DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
     : QFrame(parent)
     , m_data(data)
-    , m_look(driveHealthLook(data.type, data.health, data.issues))
+    , m_look(data.noDataReason.isEmpty() ? driveHealthLook(data.type, data.health, data.issues)
+                                         : HealthLook { Heart::Broken, HeartColor::Yellow,
+                                             kNoSmartDataText + QStringLiteral(": ") + data.noDataReason, false })
 {
     setObjectName(QStringLiteral("driveCard"));
     setFixedHeight(kHeight);
@@ -125,7 +127,7 @@ DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
     health->setAutoRaise(true);
     health->setIcon(shell::svgIcon(heartIconName(m_look.heart), heartColor(m_look.color)));
     health->setIconSize(QSize(24, 24));
-    health->setText(healthPercentText(data.health));
+    health->setText(data.noDataReason.isEmpty() ? healthPercentText(data.health) : kNoSmartDataText);
     health->setToolTip(m_look.hoverText);
     QFont large = health->font();
     large.setPointSizeF(large.pointSizeF() * 1.3);

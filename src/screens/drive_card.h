@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drives/drive_data.h"
 #include "drives/drive_verdict.h"
 #include "health_look.h"
 
@@ -40,6 +41,8 @@ struct DriveCardData {
     QString issues;
     QString temperature;
     DriveVerdict verdict;
+    // Set for a drive without S.M.A.R.T. data: the card shows that state and no health figure.
+    QString noDataReason;
 };
 
 // One drive: a row of two framed cells of equal width. Left the model and letters (hover:

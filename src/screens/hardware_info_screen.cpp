@@ -1,12 +1,13 @@
 #include "hardware_info_screen.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "cell_text.h"
 #include "drives/drive_library.h"
 #include "screens_logging.h"
 #include "shell/svg_icon.h"
 #include "slide_pager.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <exception>
 
 namespace screens {
@@ -26,30 +28,84 @@ namespace {
 constexpr int kSwitchSize = 56;
 constexpr int kSwitchMargin = 16;
 
+constexpr int kHeaderPadding = 4;
+constexpr CellTextLimits kHeaderText { 13, 10, 2 };
+
 // Draws each cell's text centred in its 100 x 100 box, shrunk until it fits in two lines.
 // A table is drawn again on every scroll, so each text's fitting is kept.
 class FittedCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    const CellText &fitted(const QString &text, const QFont &font, QSize box) const
     {
-        const QString text = index.data().toString();
-        const QRect box = option.rect;
         auto found = m_fitted.constFind(text);
         if (found == m_fitted.cend())
-            found = m_fitted.insert(text, fitCellText(text, option.font, box.size()));
+            found = m_fitted.insert(text, fitCellText(text, font, box));
+        return *found;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const CellText &text = fitted(index.data().toString(), option.font, option.rect.size());
         QFont font = option.font;
-        font.setPixelSize(found->pixelSize);
+        font.setPixelSize(text.pixelSize);
         painter->save();
         painter->setFont(font);
         painter->setPen(option.palette.color(QPalette::Text));
-        painter->drawText(box, Qt::AlignCenter, found->lines.join(QLatin1Char('\n')));
+        painter->drawText(option.rect, Qt::AlignCenter, text.lines.join(QLatin1Char('\n')));
         painter->restore();
     }
 
 private:
     mutable QHash<QString, CellText> m_fitted;
+};
+
+// The column names over the 100-wide columns, fitted as the cells are: "Attribute Name" is
+// wider than its column at the header's size, so it goes on two lines, smaller if need be,
+// rather than being cut at both ends.
+class FittedHeaderView : public QHeaderView {
+public:
+    explicit FittedHeaderView(QWidget *parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        QFont bold = font();
+        bold.setPixelSize(kHeaderText.largest);
+        bold.setBold(true);
+        setFont(bold);
+        m_height = int(std::ceil(2 * QFontMetricsF(bold).lineSpacing())) + 2 * kHeaderPadding;
+    }
+
+    QSize sizeHint() const override { return { QHeaderView::sizeHint().width(), m_height }; }
+
+    CellText fitted(int logicalIndex) const
+    {
+        const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+        const QSize box(sectionSize(logicalIndex) - 2 * kHeaderPadding, m_height - 2 * kHeaderPadding);
+        return fitCellText(text, font(), box, kHeaderText);
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = rect;
+        option.section = logicalIndex;
+        style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+        const CellText text = fitted(logicalIndex);
+        QFont sized = font();
+        sized.setPixelSize(text.pixelSize);
+        painter->save();
+        painter->setFont(sized);
+        painter->setPen(palette().color(QPalette::ButtonText));
+        painter->drawText(rect.adjusted(kHeaderPadding, kHeaderPadding, -kHeaderPadding, -kHeaderPadding),
+            Qt::AlignCenter, text.lines.join(QLatin1Char('\n')));
+        painter->restore();
+    }
+
+private:
+    int m_height = 0;
 };
 
 QLabel *selectableLabel(const QString &text, int pixelSize, bool bold)
@@ -270,6 +326,7 @@ QTableWidget *HardwareInfoScreen::buildRowsForDrive(const DriveData &drive)
     const auto rows = int(drive.attributeNames.size());
     auto *table = new QTableWidget(rows, int(kTableColumns.size()));
     table->setObjectName(QStringLiteral("smartTable"));
+    table->setHorizontalHeader(new FittedHeaderView(table));
     table->setHorizontalHeaderLabels(kTableColumns);
     table->verticalHeader()->hide();
     table->setItemDelegate(new FittedCellDelegate(table));
@@ -283,10 +340,6 @@ QTableWidget *HardwareInfoScreen::buildRowsForDrive(const DriveData &drive)
     table->horizontalHeader()->setDefaultSectionSize(kCellSize);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(kCellSize);
-    QFont headerFont = table->horizontalHeader()->font();
-    headerFont.setPixelSize(13);
-    headerFont.setBold(true);
-    table->horizontalHeader()->setFont(headerFont);
 
     for (int i = 0; i < rows; ++i) {
         const QString cells[]
@@ -350,6 +403,21 @@ QStringList HardwareInfoScreen::tableHeadings() const
     for (const QLabel *heading : m_tablesColumn->findChildren<QLabel *>(QStringLiteral("driveHeading")))
         headings.append(heading->text());
     return headings;
+}
+
+CellText HardwareInfoScreen::drawnCell(const QTableWidget *table, int row, int column)
+{
+    const auto *delegate = static_cast<const FittedCellDelegate *>(table->itemDelegate());
+    const QModelIndex index = table->model()->index(row, column);
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.font = table->font();
+    return delegate->fitted(index.data().toString(), option.font, table->visualRect(index).size());
+}
+
+CellText HardwareInfoScreen::drawnHeader(const QTableWidget *table, int column)
+{
+    return static_cast<const FittedHeaderView *>(table->horizontalHeader())->fitted(column);
 }
 
 QList<QTableWidget *> HardwareInfoScreen::tables() const

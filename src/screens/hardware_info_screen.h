@@ -1,8 +1,9 @@
 #pragma once
 
+#include "cell_text.h"
 #include "computer/hardware_facts.h"
 #include "drives/drive_data.h"
-#include "shell/universal_app_bar.h"
+#include "shell/app_bar.h"
 
 #include <QList>
 #include <QString>
@@ -60,6 +61,9 @@ public:
     // The drives' headings and tables in view 1, in drive order.
     QStringList tableHeadings() const;
     QList<QTableWidget *> tables() const;
+    // What one of those tables draws in a cell and over a column: the text fitted to its box.
+    static CellText drawnCell(const QTableWidget *table, int row, int column);
+    static CellText drawnHeader(const QTableWidget *table, int column);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -52,7 +52,7 @@ ReportPageServices reportPageServices(Api &api)
     services.print = printWithDialog;
     services.share = shareByEmail;
     services.documentsFolder = [] { return platform::knownFolder(platform::KnownFolder::Documents); };
-    services.openFile = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    services.openFile = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     services.systemCountry = [] { return QLocale::system().territory(); };
     return services;
 }
@@ -75,17 +75,24 @@ QCoro::Task<bool> printWithDialog(QWidget *parent, QByteArray pdf)
     printer.setPageLayout(QPageLayout(
         QPageSize(upright, QPageSize::Point), landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
 
-    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent);
+    // Owned by the window, not the page: a page replaced meanwhile (the data-log tick) would
+    // take the dialog with it, and this coroutine would wait for its answer for ever.
+    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent ? parent->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (result != QDialog::Accepted)
         co_return false;
 
+    co_return printPages(document, printer);
+}
+
+bool printPages(QPdfDocument &document, QPrinter &printer)
+{
     QPainter painter;
     if (!painter.begin(&printer)) {
         qCWarning(lcScreens) << "the printer could not be started";
-        co_return false;
+        return false;
     }
     for (int page = 0; page < document.pageCount(); ++page) {
         if (page > 0)
@@ -99,10 +106,20 @@ QCoro::Task<bool> printWithDialog(QWidget *parent, QByteArray pdf)
         QPainter onWhite(&image);
         onWhite.drawImage(0, 0, document.render(page, pixels));
         onWhite.end();
-        painter.drawImage(QRect(QPoint(0, 0), sheet.size()), image);
+        painter.drawImage(pageOnSheet(points, QRect(QPoint(0, 0), sheet.size())), image);
     }
     painter.end();
-    co_return true;
+    return true;
+}
+
+QRect pageOnSheet(QSizeF page, QRect sheet)
+{
+    if (page.isEmpty() || sheet.isEmpty())
+        return sheet;
+    const QSize fitted = page.scaled(QSizeF(sheet.size()), Qt::KeepAspectRatio).toSize().boundedTo(sheet.size());
+    return QRect(
+        QPoint(sheet.x() + (sheet.width() - fitted.width()) / 2, sheet.y() + (sheet.height() - fitted.height()) / 2),
+        fitted);
 }
 
 QCoro::Task<bool> shareByEmail(QByteArray pdf, QString fileName)

@@ -34,8 +34,17 @@ void MainWindow::showAtCorner()
     showWindow();
 }
 
+void MainWindow::setTrayAvailable(bool available)
+{
+    m_trayAvailable = available;
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | (available ? Qt::Tool : Qt::Window));
+}
+
 void MainWindow::showWindow()
 {
+    // Back from the taskbar in the state it left (a maximised hardware page stays maximised).
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
@@ -43,7 +52,11 @@ void MainWindow::showWindow()
 
 void MainWindow::hideWindow()
 {
-    hide();
+    // Without a tray a hidden window could not be reached again (nor the program ended).
+    if (m_trayAvailable)
+        hide();
+    else
+        showMinimized();
 }
 
 void MainWindow::restoreWindow()

@@ -16,7 +16,8 @@ inline constexpr QRgb kBackdropTint = 0xCC222222;
 QRect cornerGeometry(const QRect &workArea, QSize size);
 
 // The program's one window: frameless, without title-bar controls or taskbar button (a tool
-// window), painted with the translucent dark tint, holding the page stack.
+// window), painted with the translucent dark tint, holding the page stack. Where no tray
+// icon can lead back to it, it is a plain window instead, so it can be minimised to the taskbar.
 class MainWindow : public QWidget, public WindowControl {
     Q_OBJECT
 public:
@@ -27,6 +28,9 @@ public:
     // Sizes the window to 376 x 400, places it in the bottom-right corner of the work area
     // of the screen that holds it, shows it and gives it the keyboard focus.
     void showAtCorner();
+    // Whether a tray icon can show the window again; decided before the window is first shown.
+    void setTrayAvailable(bool available);
+    bool trayAvailable() const { return m_trayAvailable; }
 
     void showWindow() override;
     void hideWindow() override;
@@ -40,6 +44,7 @@ protected:
 
 private:
     PageStack *m_pages;
+    bool m_trayAvailable = true;
 };
 
 } // namespace shell

@@ -43,12 +43,18 @@ MessageDialog::MessageDialog(
 
     auto *row = new QHBoxLayout;
     row->addStretch();
-    for (const QString &label : buttons) {
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const QString &label = buttons[i];
         auto *button = new QPushButton(label);
         button->setFlat(true);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, label] { press(label); });
         row->addWidget(button);
+        // The last button is the one that goes on ("OK" after "Cancel"): Enter presses it.
+        if (i == buttons.size() - 1) {
+            button->setDefault(true);
+            m_default = button;
+        }
     }
     layout->addLayout(row);
 }

@@ -6,11 +6,13 @@
 #include <functional>
 
 class QLabel;
+class QPushButton;
 
 namespace shell {
 
 // A titled dialog with a text and a row of buttons; the text scrolls within a height of
-// 400. Any button closes the dialog, then reports which one it was. Opened window-modal
+// 400. Any button closes the dialog, then reports which one it was. The last button is the
+// main one and the default: Enter presses it. Opened window-modal
 // without blocking, so the page's own steps go on in the event loop.
 class MessageDialog : public QDialog {
     Q_OBJECT
@@ -26,6 +28,7 @@ public:
 
     QString text() const;
     QStringList buttonTexts() const { return m_buttons; }
+    QPushButton *defaultButton() const { return m_default; }
     // Presses the button with this text, as a click does.
     void press(const QString &button);
 
@@ -35,6 +38,7 @@ signals:
 private:
     QLabel *m_text;
     QStringList m_buttons;
+    QPushButton *m_default = nullptr;
 };
 
 } // namespace shell

@@ -13,21 +13,26 @@ constexpr int kShownMs = 4000;
 constexpr int kMargin = 8;
 } // namespace
 
-SnackBar *SnackBar::show(QWidget *window, const QString &message, const QString &action, std::function<void()> onAction)
+SnackBar *SnackBar::show(
+    QWidget *window, const QString &message, const QString &action, std::function<void()> onAction, QObject *context)
 {
+    // An action that acts on something must say what, so it can close with it.
+    Q_ASSERT(!onAction || context);
     for (SnackBar *earlier : window->findChildren<SnackBar *>(QString(), Qt::FindDirectChildrenOnly))
-        earlier->deleteLater();
-    auto *bar = new SnackBar(window, message, action, std::move(onAction));
+        earlier->dismiss();
+    auto *bar = new SnackBar(window, message, action, std::move(onAction), context);
     bar->QFrame::show();
     bar->raise();
     return bar;
 }
 
-SnackBar::SnackBar(QWidget *window, const QString &message, const QString &action, std::function<void()> onAction)
+SnackBar::SnackBar(
+    QWidget *window, const QString &message, const QString &action, std::function<void()> onAction, QObject *context)
     : QFrame(window)
     , m_message(message)
     , m_action(action)
     , m_onAction(std::move(onAction))
+    , m_context(context)
 {
     setObjectName(QStringLiteral("snackBar"));
     setStyleSheet(QStringLiteral("#snackBar { background: #323232; border-radius: 4px; }"
@@ -45,14 +50,26 @@ SnackBar::SnackBar(QWidget *window, const QString &message, const QString &actio
     layout->addWidget(button);
     window->installEventFilter(this);
     placeAtBottom();
-    QTimer::singleShot(kShownMs, this, &QObject::deleteLater);
+    QTimer::singleShot(kShownMs, this, &SnackBar::dismiss);
+    if (context && context != window)
+        connect(context, &QObject::destroyed, this, &SnackBar::dismiss);
+}
+
+void SnackBar::dismiss()
+{
+    m_dismissed = true;
+    hide();
+    deleteLater();
 }
 
 void SnackBar::pressAction()
 {
-    hide();
-    deleteLater();
-    if (m_onAction)
+    if (m_dismissed)
+        return; // a second press, or one after the bar's context went
+    dismiss();
+    // The context may be on its way out (removed, its deletion queued): it is still whole
+    // until the event loop runs, and the action runs now.
+    if (m_onAction && m_context)
         m_onAction();
 }
 

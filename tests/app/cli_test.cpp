@@ -1,7 +1,10 @@
 #include "app/cli.h"
+#include "pdf_probe.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -230,6 +233,116 @@ TEST(ReportCommand, WritesAPdfOfEveryFixtureDrive)
     EXPECT_TRUE(info.readAllStandardOutput().contains("841.89 x 595.276 pts")) << "A4 turned to landscape";
 }
 
+// A scheduled report must not fill the disk: nothing of it stays in the temporary folder.
+TEST(ReportCommand, LeavesNothingInTheTemporaryFolder)
+{
+    for (const char *kind : { "smart", "computer" }) {
+        SCOPED_TRACE(kind);
+        QTemporaryDir folder;
+        QTemporaryDir temporary;
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZOVREK_SMART_CAPTURE"), QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
+        environment.insert(QStringLiteral("PROGRAMDATA"), folder.path());
+        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+        process.setProcessEnvironment(environment);
+        const QString output = folder.filePath(QStringLiteral("report.pdf"));
+        process.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { "report", kind, "--output", output });
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFile::exists(output));
+        EXPECT_EQ(
+            QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+// The S.M.A.R.T. report of a capture folder, as `zovrek report smart` writes it.
+QByteArray smartReport(const QString &capture, const QStringList &paper)
+{
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("smart.pdf"));
+    const ZovrekRun run = runZovrek(
+        QStringList { "report", "smart" } + paper + QStringList { "--output", output }, capture, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile file(output);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QList<QStringList> kPapers { { "--paper", "A4" }, { "--paper", "Letter" }, { "--paper", "A4", "--landscape" },
+    { "--paper", "Letter", "--landscape" } };
+
+// The words of a page in the order they are drawn, whichever way the page is turned.
+QStringList drawnWords(const PdfProbe &pdf, int page)
+{
+    return pdf.text(page).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// A drive's heading never ends a page: its header row and first row follow it there. A page
+// that goes on with a table starts with the table's header row.
+TEST(ReportCommand, HeadingsKeepTheirTablesAndContinuedTablesRepeatTheirHeaderRow)
+{
+    const QStringList headerRow
+        = QStringLiteral("No Id Attribute Name Current Value Worst Value Threshold Raw Value").split(QLatin1Char(' '));
+    for (const QStringList &paper : kPapers) {
+        SCOPED_TRACE(paper.join(' ').toStdString());
+        const PdfProbe pdf(smartReport(QStringLiteral(ZOVREK_FIXTURES "/smartctl"), paper));
+        const int pages = pdf.pageCount();
+        ASSERT_GE(pages, 8);
+        int headings = 0;
+        int continued = 0;
+        for (int page = 1; page <= pages; ++page) {
+            SCOPED_TRACE(page);
+            QStringList words = drawnWords(pdf, page);
+            // Leave out the page's header and footer, and the report's title on page 1.
+            const QStringList running = page == 1 ? QStringList { "Zovrek", "version", "1.6.4" }
+                                                  : QStringList { "Information", "We", "Collect" };
+            ASSERT_EQ(words.mid(0, 3), running);
+            words = words.mid(3, words.size() - 3 - 6);
+            ASSERT_FALSE(words.isEmpty());
+            if (words.first() != "Drive:") {
+                EXPECT_EQ(words.mid(0, headerRow.size()), headerRow) << words.join(' ').toStdString();
+                ++continued;
+            }
+            for (qsizetype at = words.indexOf("Drive:"); at >= 0; at = words.indexOf("Drive:", at + 1)) {
+                ++headings;
+                const qsizetype header = words.indexOf("No", at);
+                ASSERT_GT(header, at) << "a heading ends the page";
+                EXPECT_EQ(words.mid(header, headerRow.size()), headerRow);
+                EXPECT_EQ(words.value(header + headerRow.size()), "1") << "no first row under the header row";
+            }
+        }
+        EXPECT_EQ(headings, 9);
+        EXPECT_GE(continued, 1);
+    }
+}
+
+// Ten-digit counters of a drive long in service print whole in their columns, each value one
+// word, on every paper.
+TEST(ReportCommand, EveryValuePrintsWholeInItsColumn)
+{
+    const QString capture = QStringLiteral(ZOVREK_FIXTURES "/capture-hand-made-ten-digit-counters");
+    const ZovrekRun status = runZovrek({ "status", "--json" }, capture);
+    ASSERT_EQ(status.exitCode, 0) << status.err.toStdString();
+    const auto drives = nlohmann::json::parse(status.out.toStdString());
+    ASSERT_EQ(drives.size(), 1u);
+    QStringList values;
+    for (const auto &attribute : drives[0]["attributes"]) {
+        for (const char *key : { "value", "worst", "threshold" })
+            values << QString::number(attribute[key].get<long long>());
+        values << QString::fromStdString(attribute["raw"].get<std::string>());
+    }
+    ASSERT_TRUE(values.contains("1234567890"));
+    for (const QStringList &paper : kPapers) {
+        SCOPED_TRACE(paper.join(' ').toStdString());
+        const PdfProbe pdf(smartReport(capture, paper));
+        QStringList words;
+        for (int page = 1; page <= pdf.pageCount(); ++page)
+            words += drawnWords(pdf, page);
+        for (const QString &value : values)
+            EXPECT_TRUE(words.contains(value)) << value.toStdString() << " is not whole";
+    }
+}
+
 TEST(ReportCommand, WithoutItsModuleIsAOneLineError)
 {
     // The program and its drive libraries, but not the report module, in a folder of their own.
@@ -275,6 +388,60 @@ TEST(StatusCommand, MissingDriveLibraryIsAOneLineError)
     const QByteArray err = process.readAllStandardError();
     EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
     EXPECT_TRUE(err.contains("libworking.so")) << err.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A virtual machine with one virtio disk: smartctl has nothing to say about it, lsblk knows it.
+TEST(StatusCommand, AVirtualDiskWithoutSmartDataIsListed)
+{
+    QTemporaryDir capture;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-vm.json"),
+        capture.filePath(QStringLiteral("lsblk.json"))));
+
+    const ZovrekRun text = runZovrek({ "status" }, capture.path());
+    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_FALSE(text.out.contains("No drives found.")) << text.out.toStdString();
+    EXPECT_TRUE(text.out.startsWith("Drive 0: vda (21 GB)")) << text.out.toStdString();
+    EXPECT_FALSE(text.out.contains("perfect health")) << text.out.toStdString();
+
+    const ZovrekRun json = runZovrek({ "status", "--json" }, capture.path());
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const auto drives = nlohmann::json::parse(json.out.toStdString());
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_TRUE(drives[0]["health"].is_null());
+    EXPECT_EQ(drives[0]["model"], "vda");
+    EXPECT_EQ(drives[0]["letters"], "/ /boot");
+    EXPECT_EQ(drives[0]["issues"].get<std::string>().rfind("no S.M.A.R.T. data", 0), 0u) << drives[0]["issues"];
+    EXPECT_TRUE(drives[0]["attributes"].empty());
+}
+
+// Without administrator rights smartctl opens no disk: status says so instead of listing nothing.
+TEST(StatusCommand, WithoutRightsStatusSaysWhy)
+{
+    QTemporaryDir work;
+    QFile plan(work.filePath(QStringLiteral("plan.txt")));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write("/dev/sda answer handmade-permission-denied.json 2\n");
+    plan.close();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ZOVREK_SMART_CAPTURE"));
+    environment.insert(
+        QStringLiteral("ZOVREK_SMARTCTL"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-smartctl-plan.sh"));
+    environment.insert(QStringLiteral("ZOVREK_LSBLK"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-lsblk.sh"));
+    environment.insert(
+        QStringLiteral("FAKE_LSBLK_JSON"), QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-no-disks.json"));
+    environment.insert(QStringLiteral("FAKE_SMARTCTL_PLAN"), plan.fileName());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("status") });
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QByteArray out = process.readAllStandardOutput();
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_FALSE(out.contains("No drives found.")) << out.toStdString();
+    EXPECT_TRUE(out.contains("administrator rights")) << out.toStdString();
 }
 
 } // namespace

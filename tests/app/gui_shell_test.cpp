@@ -1,14 +1,45 @@
-#include "app/api.h"
 #include "app/gui_shell.h"
 #include "app/report_module.h"
-#include "shell/universal_app_bar.h"
+#include "app/signed_in_app.h"
+#include "platform/single_instance.h"
+#include "records/logger.h"
+#include "screens/home_page.h"
+#include "screens/sign_in_page.h"
+#include "shell/app_bar.h"
+#include "shell/message_dialog.h"
+#include "shell/snack_bar.h"
+#include "state/api.h"
 
 #include <QApplication>
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QWidget>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +66,34 @@ protected:
         return false;
     }
 };
+
+bool waitUntil(const std::function<bool()> &done, int limitMs = 20000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+shell::MessageDialog *shownDialog(QWidget *page)
+{
+    for (auto *dialog : page->findChildren<shell::MessageDialog *>()) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Enter, typed where the keyboard is in the dialog.
+void pressEnter(QWidget *dialog)
+{
+    QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+}
 
 } // namespace
 
@@ -67,4 +126,423 @@ TEST(GuiShellTest, TheReportPageComesFromTheReportModule)
     std::unique_ptr<QWidget> page(ReportModule::load().reportPage(bar, Api::instance()));
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->inherits("screens::MyApp2"));
+}
+
+namespace {
+
+// The signed-in application in the real shell, its data folder in a temporary folder and
+// the fixture drives; every button is pressed on the page the window shows.
+class ShellNavigationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        qputenv("PROGRAMDATA", m_data.path().toUtf8());
+        qputenv("ZOVREK_SMART_CAPTURE", ZOVREK_FIXTURES "/smartctl");
+        Api::instance() = Api();
+        MyApp::instance().resetForTesting();
+        m_shell = std::make_unique<GuiShell>();
+        MyApp::instance().setShell(m_shell.get());
+        m_shell->setUpWindow();
+    }
+    void TearDown() override
+    {
+        MyApp::instance().resetForTesting();
+        m_shell.reset();
+        flushDeletes();
+        Api::instance() = Api();
+        qunsetenv("PROGRAMDATA");
+        qunsetenv("ZOVREK_SMART_CAPTURE");
+    }
+
+    QWidget *top() { return m_shell->window().pages().top(); }
+    int pageCount() { return m_shell->window().pages().count(); }
+    void press(const char *name)
+    {
+        auto *button = top()->findChild<QToolButton *>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name << " on " << top()->objectName().toStdString();
+        button->click();
+    }
+    shell::SnackBar *snackBar() { return m_shell->window().findChild<shell::SnackBar *>(); }
+    // Pages closed by the stack go at the next turn of the event loop, and what closes with
+    // them at the turn after.
+    static void flushDeletes()
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
+    {
+        QDeadlineTimer deadline(limit);
+        while (!done() && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return done();
+    }
+
+    QTemporaryDir m_data;
+    std::unique_ptr<GuiShell> m_shell;
+};
+
+TEST_F(ShellNavigationTest, ContactOptionsOpensTheSignInPageAndBackReturns)
+{
+    MyApp::instance().build();
+    QWidget *home = top();
+    ASSERT_EQ(home->objectName(), QStringLiteral("myHomePage"));
+    press("contactButton");
+    shell::SnackBar *offer = snackBar();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_TRUE(offer->isVisible());
+    offer->pressAction();
+    EXPECT_EQ(top()->objectName(), QStringLiteral("mySignInPage"));
+    EXPECT_TRUE(Api::instance().contactOptionsMode);
+    EXPECT_EQ(pageCount(), 2);
+
+    press("backButton");
+    flushDeletes();
+    EXPECT_EQ(top(), home);
+    EXPECT_EQ(pageCount(), 1);
+    EXPECT_FALSE(Api::instance().contactOptionsMode);
+}
+
+TEST_F(ShellNavigationTest, ContactOfferClosesWithThePageThatMadeIt)
+{
+    MyApp::instance().build();
+    QPointer<QWidget> home = top();
+    press("contactButton");
+    QPointer<shell::SnackBar> offer = snackBar();
+    ASSERT_FALSE(offer.isNull());
+
+    // Refresh draws a new main page; the offer's action acted on the old page's bar.
+    press("refreshButton");
+    flushDeletes();
+    EXPECT_TRUE(home.isNull());
+    ASSERT_NE(top(), nullptr);
+    EXPECT_EQ(top()->objectName(), QStringLiteral("myHomePage"));
+    ASSERT_TRUE(offer.isNull()) << "the offer outlived the page whose bar it acts on";
+    EXPECT_EQ(pageCount(), 1);
+    EXPECT_FALSE(Api::instance().contactOptionsMode);
+
+    // The new page's bar makes its own offer, which works.
+    press("contactButton");
+    ASSERT_NE(snackBar(), nullptr);
+    snackBar()->pressAction();
+    EXPECT_EQ(top()->objectName(), QStringLiteral("mySignInPage"));
+}
+
+TEST_F(ShellNavigationTest, HardwarePageOpensMaximisedAndHomeRestores)
+{
+    MyApp::instance().build();
+    QWidget *home = top();
+    press("hardwareInfoButton");
+    EXPECT_EQ(top()->objectName(), QStringLiteral("hardwareInfoScreen"));
+    EXPECT_TRUE(m_shell->window().isMaximized());
+    press("homeButton");
+    flushDeletes();
+    EXPECT_EQ(top(), home);
+    EXPECT_EQ(pageCount(), 1);
+    EXPECT_FALSE(m_shell->window().isMaximized());
+}
+
+TEST_F(ShellNavigationTest, DataLogTickReplacesTheHardwareOrReportPageWithAFreshMainPage)
+{
+    for (const bool report : { false, true }) {
+        SCOPED_TRACE(report ? "report page" : "hardware page");
+        MyApp::instance().resetForTesting();
+        MyApp::instance().setShell(m_shell.get());
+        MyApp::instance().setDataLogPeriodForTesting(std::chrono::milliseconds(300));
+        MyApp::instance().build();
+        QPointer<QWidget> home = top();
+        press("hardwareInfoButton");
+        if (report) {
+            press("pdfButton");
+            ASSERT_TRUE(top()->inherits("screens::MyApp2")) << top()->metaObject()->className();
+        }
+        QPointer<QWidget> opened = top();
+        ASSERT_NE(opened.data(), home.data());
+
+        ASSERT_TRUE(spinUntil([&] { return home.isNull() && opened.isNull(); }, std::chrono::seconds(20)));
+        ASSERT_NE(top(), nullptr);
+        EXPECT_EQ(top()->objectName(), QStringLiteral("myHomePage"));
+        EXPECT_EQ(pageCount(), 1);
+        EXPECT_FALSE(m_shell->window().isMaximized());
+        // The fresh page works like the first one.
+        press("hardwareInfoButton");
+        EXPECT_EQ(top()->objectName(), QStringLiteral("hardwareInfoScreen"));
+        press("homeButton");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The window program's own shell with the user's instance name on a socket of the test's.
+class ShellInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        ASSERT_TRUE(m_runtime.isValid());
+    }
+    void TearDown() override { GuiShell::setTrayAvailableForTesting(std::nullopt); }
+
+    QString socketName() const { return m_runtime.filePath(QStringLiteral("zovrek-window")); }
+    // What a second start of the program does before anything else.
+    bool secondStart() const { return platform::SingleInstance(socketName()).askRunningInstanceToShow(); }
+    static bool spinUntil(const std::function<bool()> &done)
+    {
+        QDeadlineTimer deadline(std::chrono::seconds(10));
+        while (!done() && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return done();
+    }
+
+    QTemporaryDir m_runtime;
+};
+
+TEST_F(ShellInstanceTest, WithoutATrayHideMinimisesAndASecondStartBringsTheWindowBack)
+{
+    GuiShell::setTrayAvailableForTesting(false);
+    EXPECT_FALSE(secondStart()) << "nothing runs yet";
+    platform::SingleInstance instance(socketName());
+    GuiShell shell(&instance);
+    ASSERT_TRUE(instance.isListening());
+    shell.setUpWindow();
+    shell.initSystemTray();
+    shell.showSignIn();
+    shell::MainWindow &window = shell.window();
+    auto *hide = window.pages().top()->findChild<QToolButton *>(QStringLiteral("hideButton"));
+    ASSERT_NE(hide, nullptr);
+    hide->click();
+    EXPECT_TRUE(window.isVisible()) << "hidden without a tray, the window could never be reached again";
+    EXPECT_TRUE(window.isMinimized());
+
+    EXPECT_TRUE(secondStart());
+    EXPECT_TRUE(spinUntil([&] { return !window.isMinimized(); }));
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(ShellInstanceTest, WithATrayHideHidesAndASecondStartShowsTheWindow)
+{
+    GuiShell::setTrayAvailableForTesting(true);
+    platform::SingleInstance instance(socketName());
+    GuiShell shell(&instance);
+    shell.setUpWindow();
+    shell.initSystemTray();
+    shell.showSignIn();
+    shell::MainWindow &window = shell.window();
+    EXPECT_EQ(window.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    window.pages().top()->findChild<QToolButton *>(QStringLiteral("hideButton"))->click();
+    EXPECT_FALSE(window.isVisible());
+
+    EXPECT_TRUE(secondStart());
+    EXPECT_TRUE(spinUntil([&] { return window.isVisible(); }));
+}
+
+TEST_F(ShellInstanceTest, WhileTheElevatedCopyRunsNothingOfThisOneShows)
+{
+    GuiShell::setTrayAvailableForTesting(true);
+    platform::SingleInstance instance(socketName());
+    GuiShell shell(&instance);
+    shell.setUpWindow();
+    shell.initSystemTray();
+    ASSERT_NE(shell.tray().icon(), nullptr);
+    ASSERT_TRUE(shell.tray().icon()->isVisible());
+
+    shell.stepAsideForElevatedInstance();
+    EXPECT_FALSE(shell.window().isVisible());
+    EXPECT_FALSE(shell.tray().icon()->isVisible());
+    EXPECT_FALSE(instance.isListening()) << "the elevated copy must not find this one and end";
+    EXPECT_FALSE(secondStart());
+
+    // The elevated copy did not run: this one comes back, name included.
+    shell.returnAfterElevatedInstance();
+    EXPECT_TRUE(shell.window().isVisible());
+    EXPECT_TRUE(shell.tray().icon()->isVisible());
+    EXPECT_TRUE(secondStart());
+}
+
+TEST_F(ShellInstanceTest, AnInstanceThatEndedWithoutClosingLeavesNoHold)
+{
+    // A socket file with nobody behind it, as a killed instance leaves.
+    const QByteArray path = QFile::encodeName(socketName());
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(descriptor, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(static_cast<size_t>(path.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    ASSERT_EQ(::bind(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ::close(descriptor);
+    ASSERT_TRUE(QFile::exists(socketName()));
+
+    platform::SingleInstance instance(socketName());
+    EXPECT_FALSE(instance.askRunningInstanceToShow());
+    EXPECT_TRUE(instance.listen());
+    EXPECT_TRUE(secondStart());
+}
+
+} // namespace
+
+// Whatever the system's language (German here), the pages speak English (United States).
+TEST(GuiShellTest, PagesUseTheEnglishUnitedStatesLocale)
+{
+    widgetApplication();
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        GuiShell shell;
+        shell.setUpWindow();
+        QWidget *page = shell.window().pages().top();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->locale().name(), QStringLiteral("en_US"));
+        EXPECT_EQ(page->locale().toString(1234.5, 'f', 1), QStringLiteral("1,234.5"));
+        EXPECT_EQ(QLocale().name(), QStringLiteral("en_US")) << "numbers formatted outside a widget too";
+    }
+    QLocale::setDefault(saved);
+}
+
+namespace {
+
+// Points the drive library at the fake smartctl and lsblk for one test, with a short time-out.
+class LiveDrivesEnvironment {
+public:
+    explicit LiveDrivesEnvironment(const QString &plan)
+    {
+        set("ZOVREK_SMART_CAPTURE", QByteArray());
+        set("ZOVREK_SMARTCTL", ZOVREK_FIXTURES "/native/fake-smartctl-plan.sh");
+        set("ZOVREK_LSBLK", ZOVREK_FIXTURES "/native/fake-lsblk.sh");
+        set("FAKE_LSBLK_JSON", ZOVREK_FIXTURES "/native/handmade-lsblk-no-disks.json");
+        set("FAKE_SMARTCTL_PLAN", plan.toUtf8());
+        set("ZOVREK_SMARTCTL_TIMEOUT_MS", "1500");
+    }
+    ~LiveDrivesEnvironment()
+    {
+        for (const auto &[name, value] : m_old) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+private:
+    void set(const char *name, const QByteArray &value)
+    {
+        m_old.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> m_old;
+};
+
+} // namespace
+
+// A refresh with a drive that never answers: the window keeps answering while the pass
+// waits for the time-out, and then shows the other drive with one line in the error log.
+TEST(GuiShellTest, ARefreshWithAHangingDriveLeavesTheWindowAnswering)
+{
+    widgetApplication();
+    QTemporaryDir folder;
+    QFile plan(folder.filePath(QStringLiteral("plan.txt")));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write("/dev/sda answer ../smartctl/ssd-samsung-860evo.json 0\n/dev/sdb hang\n");
+    plan.close();
+    LiveDrivesEnvironment environment(plan.fileName());
+    records::Logger::clearForTesting();
+
+    GuiShell shell;
+    MyApp::instance().setShell(&shell);
+    // A timer on the UI thread: each tick is a turn of the event loop the window could use.
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&ticks] { ++ticks; });
+    probe.start(10);
+
+    shell.showSignedIn();
+    auto *page = qobject_cast<screens::MyHomePage *>(shell.window().pages().top());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->readingDrives()); // shown at once, before any drive answered
+    const int ticksBefore = ticks;
+    QCoro::waitFor(qCoro(page, &screens::MyHomePage::drivesRead, std::chrono::seconds(30)));
+    probe.stop();
+
+    ASSERT_FALSE(page->readingDrives());
+    // 1.5 s of waiting for the hanging drive: a held thread would give one tick at most.
+    EXPECT_GE(ticks - ticksBefore, 20);
+    const QList<QWidget *> cards = page->cardSlots();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0]->findChild<QLabel *>(QStringLiteral("modelLabel"))->text(),
+        QStringLiteral("Samsung SSD 860 EVO 500GB"));
+    const QStringList lines = records::Logger::messages().filter(QStringLiteral("/dev/sdb"));
+    ASSERT_EQ(lines.size(), 1) << records::Logger::messages().join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("no answer within 1500 ms"))) << lines[0].toStdString();
+    MyApp::instance().resetForTesting();
+}
+
+// A registration that fails says what failed: the drives that could not be read, or the
+// data folder that could not be written. Enter answers the dialog.
+TEST(GuiShellTest, NotRegisteredSaysWhatFailedAndEnterClosesIt)
+{
+    widgetApplication();
+    struct Case {
+        const char *what;
+        bool drives;
+        bool dataFolderWritable;
+        QString said;
+        QString notSaid;
+    };
+    const Case cases[] = {
+        { "no drive could be read", false, true, "Zovrek needs to read at least one drive", "data folder" },
+        { "the data folder cannot be written", true, false, "Zovrek needs to write to its data folder %1",
+            "read at least one drive" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir programData;
+        QTemporaryDir noDrives;
+        const QString dataFolder = QDir(programData.path()).filePath("Zovrek");
+        // A file where the data folder should be: not even root can write into it.
+        if (!c.dataFolderWritable) {
+            QFile blocker(dataFolder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        qputenv("PROGRAMDATA", programData.path().toUtf8());
+        qputenv("ZOVREK_API_URL", "http://127.0.0.1:9"); // a battery record, if any, goes nowhere
+        qputenv("ZOVREK_SMART_CAPTURE", c.drives ? QByteArray(ZOVREK_FIXTURES "/smartctl") : noDrives.path().toUtf8());
+
+        GuiShell shell;
+        shell.setUpWindow();
+        shell.showSignIn();
+        auto *page = qobject_cast<screens::MySignInPage *>(shell.window().pages().top());
+        ASSERT_NE(page, nullptr);
+        for (const auto &[field, text] :
+            { std::pair { "emailField", "jane@example.com" }, { "phoneField", "0123456789" } }) {
+            page->findChild<QLineEdit *>(field)->clear();
+            page->findChild<QLineEdit *>(field)->insert(text); // as typed
+        }
+        page->findChild<QPushButton *>("actionButton")->click();
+        ASSERT_TRUE(waitUntil([&] { return shownDialog(page) != nullptr; }));
+        shell::MessageDialog *dialog = shownDialog(page);
+        EXPECT_EQ(dialog->windowTitle(), "Not registered");
+        const QString said = c.said.contains("%1") ? c.said.arg(QDir::toNativeSeparators(dataFolder)) : c.said;
+        EXPECT_TRUE(dialog->text().contains(said)) << dialog->text().toStdString();
+        EXPECT_FALSE(dialog->text().contains(c.notSaid)) << dialog->text().toStdString();
+
+        QPointer<shell::MessageDialog> answered(dialog);
+        pressEnter(dialog);
+        EXPECT_TRUE(waitUntil([&] { return !answered || !answered->isVisible(); }));
+        EXPECT_FALSE(page->isLoading());
+    }
+    qunsetenv("PROGRAMDATA");
+    qunsetenv("ZOVREK_API_URL");
+    qunsetenv("ZOVREK_SMART_CAPTURE");
 }

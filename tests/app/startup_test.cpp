@@ -1,8 +1,8 @@
-#include "app/api.h"
+#include "state/api.h"
 #include "app/maintenance_script.h"
-#include "app/my_app.h"
+#include "app/signed_in_app.h"
 #include "app/program_start.h"
-#include "app/startup.h"
+#include "state/startup.h"
 #include "platform/elevation.h"
 #include "platform/fake_process_runner.h"
 #include "platform/platform.h"
@@ -14,7 +14,9 @@
 #include "support/local_http_server.h"
 
 #include <QCoro/QCoroTask>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,6 +44,8 @@ public:
     void initSystemTray() override { events.append(QStringLiteral("tray")); }
     void showSignedIn() override { events.append(QStringLiteral("signed-in")); }
     void showSignIn() override { events.append(QStringLiteral("sign-in")); }
+    void stepAsideForElevatedInstance() override { events.append(QStringLiteral("step-aside")); }
+    void returnAfterElevatedInstance() override { events.append(QStringLiteral("return")); }
     QCoro::Task<void> pageDrawn() override
     {
         events.append(QStringLiteral("drawn"));
@@ -282,6 +286,31 @@ TEST_F(StartupTest, RegisteredComputerShowsTheMainPageThenStoresFactsAndTheError
     EXPECT_TRUE(QFile::exists(inData(QStringLiteral("Datalog.json"))));
 }
 
+// A key file saved by hand on Windows (byte-order mark, CRLF) that holds the product key: a
+// registered start keeps only its digest in the key file and the profile.
+TEST_F(StartupTest, AProductKeyInTheKeyFileIsNeverStoredInClear)
+{
+    const QByteArray productKey("VK7JG-NPHTM-C97JM-9MPGT-3V66T");
+    registerComputer();
+    write(QStringLiteral("ZovrekWkey.txt"), "\xEF\xBB\xBF" + productKey + "\r\n");
+    m_server.serve(QStringLiteral("/zovrek_remake/download/zovrekTest.xml"), { 200, "Version 1.6.4<" });
+    FakeProcessRunner runner;
+    RecordingShell shell;
+    EXPECT_EQ(start(shell), std::nullopt);
+    ASSERT_EQ(shell.events.value(2), QStringLiteral("signed-in"));
+
+    const QByteArray digest = QCryptographicHash::hash(productKey, QCryptographicHash::Sha256).toHex();
+    EXPECT_EQ(read(QStringLiteral("ZovrekWkey.txt")), digest);
+    const records::Json profile = records::Json::parse(read(QStringLiteral("Zovrek.json")).toStdString());
+    EXPECT_EQ(profile["data"]["wkey"], digest.toStdString());
+    QDirIterator files(platform::dataFolder(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(productKey.mid(6, 11))) << file.fileName().toStdString();
+    }
+}
+
 TEST_F(StartupTest, EarlierInstallationsAddressCountsAsRegistered)
 {
     write(QStringLiteral("Zovrek.ini"), "[Computer]\r\nId=77\r\n[User]\r\nEmailAddress=old@example.com\r\n");
@@ -360,6 +389,41 @@ TEST_F(StartupTest, RelaunchWithAdministratorRights)
             EXPECT_TRUE(QFile::exists(inData(QStringLiteral("log.txt"))));
             EXPECT_FALSE(MyApp::instance().signedIn) << "the profile test is skipped";
         }
+    }
+}
+
+TEST_F(StartupTest, WhileTheElevatedCopyRunsThisOneStepsAside)
+{
+    platform::setAdministratorForTesting(false);
+    for (const bool relaunched : { true, false }) {
+        SCOPED_TRACE(relaunched);
+        RecordingShell shell;
+        MyApp::instance().setShell(&shell);
+        QStringList eventsWhileElevatedRuns;
+        FakeProcessRunner runner([&](const FakeProcessRunner::Call &call) {
+            if (call.program == QLatin1String("pkexec"))
+                eventsWhileElevatedRuns = shell.events;
+            return FakeProcessRunner::output("", relaunched ? 0 : 126);
+        });
+        const std::optional<int> ended = QCoro::waitFor([]() -> QCoro::Task<std::optional<int>> {
+            try {
+                co_await Startup().universalStartup();
+            } catch (const ProcessEnded &e) {
+                co_return e.code;
+            }
+            co_return std::nullopt;
+        }());
+        ASSERT_FALSE(runner.calls.isEmpty());
+        EXPECT_EQ(runner.calls.last().program, QStringLiteral("pkexec"));
+        EXPECT_EQ(eventsWhileElevatedRuns, QStringList { "step-aside" });
+        if (relaunched) {
+            EXPECT_EQ(ended, 0);
+            EXPECT_EQ(shell.events, QStringList { "step-aside" });
+        } else {
+            EXPECT_EQ(ended, std::nullopt);
+            EXPECT_EQ(shell.events, (QStringList { "step-aside", "return" }));
+        }
+        MyApp::instance().resetForTesting();
     }
 }
 

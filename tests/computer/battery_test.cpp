@@ -1,4 +1,4 @@
-#include "app/api.h"
+#include "state/api.h"
 #include "computer/battery_panel_data.h"
 #include "computer/battery_record.h"
 #include "computer/battery_report.h"

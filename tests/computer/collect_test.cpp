@@ -1,6 +1,7 @@
 #include "records/json_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -69,6 +70,43 @@ TEST(CollectCommand, NoDrivesIsOneLineAndExitOne)
     EXPECT_FALSE(QFile::exists(programData.path() + QStringLiteral("/Zovrek/Zovrek.json")));
 }
 
+// A damaged Datalog.json fails the run for the scheduler (exit code and one line), yet the
+// profile is refreshed and the damaged log is left as it was for a person to look at.
+TEST(CollectCommand, ADataLogThatCannotBeWrittenIsOneLineAndExitOne)
+{
+    QTemporaryDir programData;
+    const QString folder = programData.path() + QStringLiteral("/Zovrek");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray damaged("{\"driveNumber0\": {\"driveHealth\": 9");
+    QFile log(folder + QStringLiteral("/Datalog.json"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    ASSERT_EQ(log.write(damaged), damaged.size());
+    log.close();
+
+    QProcess zovrek;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PROGRAMDATA"), programData.path());
+    environment.insert(QStringLiteral("ZOVREK_SMART_CAPTURE"), QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
+    environment.insert(QStringLiteral("ZOVREK_API_URL"), QStringLiteral("http://127.0.0.1:1"));
+    zovrek.setProcessEnvironment(environment);
+    zovrek.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("collect") });
+    ASSERT_TRUE(zovrek.waitForFinished(120000));
+    const QByteArray errors = zovrek.readAllStandardError();
+    EXPECT_EQ(zovrek.exitCode(), 1) << errors.toStdString();
+    QList<QByteArray> zovrekLines;
+    for (const QByteArray &line : errors.split('\n'))
+        if (line.startsWith("zovrek: "))
+            zovrekLines.append(line);
+    ASSERT_EQ(zovrekLines.size(), 1) << errors.toStdString();
+    EXPECT_TRUE(zovrekLines.at(0).startsWith("zovrek: collect: the data log was not written: "))
+        << errors.toStdString();
+
+    const std::optional<std::string> text = records::readUtf8File(folder + QStringLiteral("/Zovrek.json"));
+    ASSERT_TRUE(text.has_value()) << "the profile is written all the same";
+    EXPECT_FALSE(records::parseJson(*text).at("data").at("hddCapacity").get<std::string>().empty());
+    EXPECT_EQ(records::readUtf8File(folder + QStringLiteral("/Datalog.json")), damaged.toStdString());
+}
+
 TEST(CollectCommand, TakesNoArguments)
 {
     QProcess zovrek;
@@ -76,4 +114,48 @@ TEST(CollectCommand, TakesNoArguments)
     ASSERT_TRUE(zovrek.waitForFinished(60000));
     EXPECT_EQ(zovrek.exitCode(), 2);
     EXPECT_EQ(zovrek.readAllStandardError(), QByteArray("zovrek: collect: unexpected argument '--now'\n"));
+}
+
+// `collect` runs as a scheduled task: it reads every drive in one pass, asks smartctl not to
+// spin up a sleeping disk, and the hardware facts run smartctl no more.
+TEST(CollectCommand, OnePassThatLeavesSleepingDisksAsleep)
+{
+    QTemporaryDir programData;
+    QTemporaryDir work;
+    QFile plan(work.filePath(QStringLiteral("plan.txt")));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write("/dev/sda answer ../smartctl/ssd-samsung-860evo.json 0\n"
+               "/dev/sdi standby ../smartctl/ssd-kingston-sa400.json 0\n");
+    plan.close();
+    QProcess zovrek;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ZOVREK_SMART_CAPTURE"));
+    environment.insert(QStringLiteral("PROGRAMDATA"), programData.path());
+    environment.insert(
+        QStringLiteral("ZOVREK_SMARTCTL"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-smartctl-plan.sh"));
+    environment.insert(QStringLiteral("ZOVREK_LSBLK"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-lsblk.sh"));
+    environment.insert(
+        QStringLiteral("FAKE_LSBLK_JSON"), QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-no-disks.json"));
+    environment.insert(QStringLiteral("FAKE_SMARTCTL_PLAN"), plan.fileName());
+    environment.insert(QStringLiteral("FAKE_SMARTCTL_LOG"), work.filePath(QStringLiteral("runs.txt")));
+    environment.insert(QStringLiteral("ZOVREK_API_URL"), QStringLiteral("http://127.0.0.1:1"));
+    environment.insert(QStringLiteral("ZOVREK_DOWNLOAD_URL"), QStringLiteral("http://127.0.0.1:1"));
+    zovrek.setProcessEnvironment(environment);
+    zovrek.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("collect") });
+    ASSERT_TRUE(zovrek.waitForFinished(120000));
+    ASSERT_EQ(zovrek.exitCode(), 0) << zovrek.readAllStandardError().toStdString();
+
+    QFile runs(work.filePath(QStringLiteral("runs.txt")));
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = runs.readAll().split('\n');
+    const QList<QByteArray> expected { "--scan-open --json", "--json -x -n standby -d sat /dev/sda",
+        "--json -x -n standby -d sat /dev/sdi", "" };
+    EXPECT_EQ(lines, expected);
+
+    const std::optional<std::string> dataLog
+        = records::readUtf8File(programData.path() + QStringLiteral("/Zovrek/Datalog.json"));
+    ASSERT_TRUE(dataLog.has_value());
+    const records::Json log = records::parseJson(*dataLog);
+    EXPECT_TRUE(log.contains("driveNumber0"));
+    EXPECT_FALSE(log.contains("driveNumber1")) << "the sleeping disk was not read, so not logged";
 }

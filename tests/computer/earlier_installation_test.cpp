@@ -1,4 +1,4 @@
-#include "app/api.h"
+#include "state/api.h"
 #include "computer/earlier_installation.h"
 #include "computer/ini_file.h"
 #include "data_folder_fixture.h"

@@ -247,10 +247,7 @@ TEST(ProductKeyForm, FiveGroupsOfFiveCapitalsOrDigits)
     } cases[] = {
         { "VK7JG-NPHTM-C97JM-9MPGT-3V66T", true },
         { "00000-00000-00000-00000-00000", true },
-        { "VK7JG-NPHTM-C97JM-9MPGT-3V66T\n", true }, // a key file ending in a line feed
-        { "VK7JG-NPHTM-C97JM-9MPGT-3V66T\n\n", false },
-        { "VK7JG-NPHTM-C97JM-9MPGT-3V66T\r\n", false },
-        { " VK7JG-NPHTM-C97JM-9MPGT-3V66T", false },
+        { " VK7JG-NPHTM-C97JM-9MPGT-3V66T", false }, // white space is taken off before, by the caller
         { "vk7jg-nphtm-c97jm-9mpgt-3v66t", false },
         { "VK7JG-NPHTM-C97JM-9MPGT-3V66", false },
         { "VK7JG-NPHTM-C97JM-9MPGT-3V66TX", false },
@@ -261,4 +258,38 @@ TEST(ProductKeyForm, FiveGroupsOfFiveCapitalsOrDigits)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ComputerInfoGetter::isProductKeyForm(QString::fromUtf8(c.text)), c.isKey) << c.text;
+}
+
+// A product key is recognised in the key file however the file was saved: with a byte-order
+// mark, a Windows line end, blanks or several line feeds. Only its digest is ever stored.
+TEST_F(MachineKey, KeyFileFormsOfAProductKey)
+{
+    const OsSwitch linux(platform::Os::Linux);
+    const struct {
+        const char *what;
+        QByteArray keyFile;
+        bool digest; // else the file's text is kept exactly
+    } cases[] = {
+        { "bare", productKey, true },
+        { "line feed", productKey + "\n", true },
+        { "CRLF", productKey + "\r\n", true },
+        { "several line feeds", productKey + "\n\n\n", true },
+        { "blanks and a tab around it", "  \t" + productKey + "   ", true },
+        { "UTF-8 byte-order mark", "\xEF\xBB\xBF" + productKey, true },
+        { "byte-order mark and CRLF", "\xEF\xBB\xBF" + productKey + "\r\n", true },
+        { "byte-order mark, then blanks", "\xEF\xBB\xBF  " + productKey + "\r\n", true },
+        { "machine key with CRLF", "abcDEF123\r\n", false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write(ComputerInfoGetter::keyFilePath(), c.keyFile);
+        const QString key = QCoro::waitFor(ComputerInfoGetter::newOrOldWKey());
+        if (c.digest)
+            EXPECT_EQ(key, productKeyDigest);
+        else
+            EXPECT_EQ(key.toUtf8(), c.keyFile);
+        EXPECT_EQ(read(ComputerInfoGetter::keyFilePath()), key.toUtf8());
+        if (c.digest)
+            EXPECT_FALSE(dataFolderHolds(productKey.mid(6, 11))) << "the product key is written nowhere";
+    }
 }

@@ -1,4 +1,4 @@
-#include "app/api.h"
+#include "state/api.h"
 #include "drives/drive_data.h"
 #include "drives/drive_evaluation.h"
 #include "drives/hex.h"

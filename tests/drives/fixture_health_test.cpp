@@ -1,9 +1,9 @@
 // Every real smartctl output, and the hand-edited copies that show what no real file here
 // shows, read through the real drive library and evaluated: the health, type and verdict each
 // must get, worked out by hand from the attributes.
-#include "app/api.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_library.h"
+#include "state/api.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/api.h"
+#include "state/api.h"
 #include "drives/health.h"
 
 #include <gtest/gtest.h>

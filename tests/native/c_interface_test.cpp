@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -243,6 +244,57 @@ TEST_F(NativeCInterfaceTest, LatestListReplacesTheEarlierOne)
         lifeLeft |= attribute.name == "SSD Life Left" && attribute.value == 98 && attribute.id == 231;
     libraries().freeDynamic(kingston);
     EXPECT_TRUE(lifeLeft);
+}
+
+// A live pass runs smartctl once per device after one scan; the hardware text takes the
+// serial numbers from lsblk and runs smartctl no more. The reasons come through the entry
+// points beside the interface.
+TEST_F(NativeCInterfaceTest, OnePassPerListAndNoneForTheHardwareText)
+{
+    TemporaryFolder folder;
+    {
+        std::ofstream plan(folder.path() / "plan.txt");
+        plan << "/dev/sda answer ../smartctl/ssd-samsung-860evo.json 0\n"
+             << "/dev/sdj answer ../smartctl/hdd-wdc-wd181kryz.json 0\n"
+             << "/dev/sdh gone\n";
+    }
+    unsetenv("ZOVREK_SMART_CAPTURE");
+    ScopedEnvironment plan("FAKE_SMARTCTL_PLAN", (folder.path() / "plan.txt").string());
+    ScopedEnvironment log("FAKE_SMARTCTL_LOG", (folder.path() / "runs.txt").string());
+    ScopedEnvironment smartctl("ZOVREK_SMARTCTL", (fixtures / "native/fake-smartctl-plan.sh").string());
+    ScopedEnvironment lsblk("ZOVREK_LSBLK", (fixtures / "native/fake-lsblk.sh").string());
+    ScopedEnvironment lsblkJson("FAKE_LSBLK_JSON", (fixtures / "native/handmade-lsblk-live.json").string());
+    auto runs = [&folder] {
+        std::ifstream in(folder.path() / "runs.txt");
+        int count = 0;
+        for (std::string line; std::getline(in, line);)
+            ++count;
+        return count;
+    };
+
+    CDataArray *list = libraries().initializeDrives();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, 5); // vda (holds "/"), the two read, sde and sdk from lsblk
+    EXPECT_EQ(std::string(list->texts[0]), "0:vda:21 GB:/:[15/21 GB]");
+    libraries().freeInitialize(list);
+    EXPECT_EQ(runs(), 4);
+
+    std::vector<char> buffer(4096, '\0');
+    libraries().getDriveInfo(buffer.data(), 4096);
+    EXPECT_EQ(runs(), 4);
+    const std::string text(buffer.data());
+    EXPECT_EQ(text.substr(0, text.find('|')), "S3YZNB0KB00864E\nZ9A0GONE\nREDACTED\nREDACTED") << text;
+
+    auto driveProblem = entry<TextQueryFn>(libraries().working, "driveProblem");
+    auto lastDrivePass = entry<LastDrivePassFn>(libraries().working, "lastDrivePass");
+    ASSERT_NE(driveProblem, nullptr);
+    ASSERT_NE(lastDrivePass, nullptr);
+    EXPECT_EQ(driveProblem(0, buffer.data(), 4096), 1);
+    EXPECT_NE(std::string(buffer.data()), "");
+    EXPECT_EQ(driveProblem(1, buffer.data(), 4096), 0);
+    EXPECT_EQ(std::string(buffer.data()), "");
+    EXPECT_EQ(lastDrivePass(buffer.data(), 4096), 0);
+    EXPECT_NE(std::string(buffer.data()).find("/dev/sdh"), std::string::npos) << buffer.data();
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace zovrek::native;
 
@@ -487,5 +489,31 @@ INSTANTIATE_TEST_SUITE_P(Table, NativeAttributeNamingTest,
         NamingCase { 232, "Phison Driven SSDs", "KINGSTON SA400S37240G", false, "Read_Fail_Count", "Read Fail Count" },
         NamingCase { 148, "", "", false, "Unknown_Attribute", "Attribute 148" },
         NamingCase { 150, "", "", false, "", "Attribute 150" }));
+
+} // namespace
+
+namespace {
+
+// A SAS drive has no attribute table: its own verdict, temperature and grown defect list
+// become attributes, and a drive with none of them has no S.M.A.R.T. data.
+TEST(NativeScsiDrive, OwnHealthTemperatureAndGrownDefectsAreAttributes)
+{
+    ParsedDrive parsed = parseFile(handmadeFixtures + "handmade-sas-drive.json");
+    ASSERT_TRUE(parsed.drive) << parsed.problem;
+    EXPECT_EQ(parsed.drive->model, "SEAGATE ST4000NM0023");
+    EXPECT_TRUE(parsed.drive->problem.empty());
+    std::vector<std::tuple<int32_t, std::string, int32_t, std::string>> seen;
+    for (const auto &attribute : parsed.drive->attributes)
+        seen.emplace_back(attribute.id, attribute.name, attribute.value, attribute.raw);
+    EXPECT_EQ(seen,
+        (std::vector<std::tuple<int32_t, std::string, int32_t, std::string>> { { 1, "SMART Health Status", 0, "0" },
+            { 2, "Temperature", 38, "26" }, { 3, "Grown Defect List", 1287, "507" } }));
+
+    ParsedDrive bare = parseSmartctlOutput(
+        R"({"device":{"name":"/dev/sdx","protocol":"SCSI"},"model_name":"USB Flash","serial_number":"U1","smartctl":{"exit_status":4,"messages":[{"string":"SMART support is: Unavailable"}]}})");
+    ASSERT_TRUE(bare.drive);
+    EXPECT_TRUE(bare.drive->attributes.empty());
+    EXPECT_EQ(bare.drive->problem, "SMART support is: Unavailable");
+}
 
 } // namespace

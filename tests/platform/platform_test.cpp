@@ -1,16 +1,21 @@
 #include "fake_process_runner.h"
 #include "platform/battery_report_source.h"
+#include "platform/elevation.h"
 #include "platform/known_folders.h"
 #include "platform/network_test.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "platform/product_key_source.h"
+#include "platform/script_signature.h"
 #include "platform/settings.h"
 #include "test_application.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -208,4 +213,66 @@ TEST(NetworkTest, OnlyAnUnresolvableNameIsUnreachable)
         "Ping request could not find host download.zovrek.example. Please check the name and try again.\r\n")));
     EXPECT_TRUE(pingOutputFindsHost(QStringLiteral("Request timed out.\r\nRequest timed out.\r\n")));
     EXPECT_TRUE(pingOutputFindsHost(QStringLiteral("could not run")));
+}
+
+// Modules and libraries come from the program's own folder on both systems, never from the
+// folder the user happens to stand in.
+TEST(ProgramFolder, IsTheProgramsOwnFolderNeverTheCurrentOne)
+{
+    testApplication();
+    QTemporaryDir elsewhere;
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    for (const Os os : { Os::Windows, Os::Linux }) {
+        const OsSwitch column(os);
+        EXPECT_EQ(programFolder(), QCoreApplication::applicationDirPath());
+        EXPECT_NE(programFolder(), QDir::currentPath());
+    }
+    QDir::setCurrent(saved);
+
+    EXPECT_EQ(folderOfProgramFile(QStringLiteral("/opt/zovrek/bin/zovrek")), QStringLiteral("/opt/zovrek/bin"));
+    for (const char *unknown : { "", "zovrek", "bin/zovrek" })
+        EXPECT_THROW(folderOfProgramFile(QString::fromLatin1(unknown)), std::runtime_error) << unknown;
+}
+
+TEST(ScriptTrustedAuthorities, TheSystemsOwnUnlessABundleIsSet)
+{
+    const struct {
+        Os os;
+        const char *configured;
+        const char *expected; // "": the system's certificate store
+    } cases[] = {
+        { Os::Windows, "", "" },
+        { Os::Windows, "C:/Zovrek/ca.crt", "C:/Zovrek/ca.crt" },
+        { Os::Linux, "", "/etc/ssl/certs/ca-certificates.crt" },
+        { Os::Linux, "/srv/ca.crt", "/srv/ca.crt" },
+    };
+    for (const auto &c : cases) {
+        const OsSwitch column(c.os);
+        EXPECT_EQ(scriptTrustedAuthorities(QString::fromLatin1(c.configured)), QString::fromLatin1(c.expected))
+            << c.configured;
+    }
+}
+
+// Without pkexec the program cannot ask for administrator rights: stderr says so, with what to do.
+TEST(Elevation, AMissingPkexecIsOneLineOnStderr)
+{
+    testApplication();
+    const OsSwitch linux(Os::Linux);
+    FakeProcessRunner runner([](const FakeProcessRunner::Call &) { return FakeProcessRunner::notStarted(); });
+    testing::internal::CaptureStderr();
+    const bool relaunched = QCoro::waitFor(relaunchElevated(QStringLiteral("zovrek")));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(relaunched);
+    ASSERT_EQ(runner.calls.size(), 1);
+    EXPECT_EQ(runner.calls[0].program, QStringLiteral("pkexec"));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("pkexec is not installed"), std::string::npos) << err;
+    EXPECT_NE(err.find("sudo"), std::string::npos) << err;
+
+    // pkexec there but refused: no such line.
+    FakeProcessRunner refused([](const FakeProcessRunner::Call &) { return FakeProcessRunner::output({}, 126); });
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(QCoro::waitFor(relaunchElevated(QStringLiteral("zovrek"))));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <openssl/pkcs7.h>
+#include <openssl/x509.h>
 #include <string>
 #include <utility>
 
@@ -89,6 +92,20 @@ TEST(VerifyScriptSignature, CommittedFixtures)
         { "CA bundle not PEM", "signed-exit-0.ps1", "unsigned.ps1", publisher, "CA bundle cannot be read" },
         { "signer without code-signing usage", "signed-email-only-eku.ps1", "ca.crt", publisher,
             "signer certificate is not for code signing" },
+        // Signed in 2022 with a certificate that expired at the end of 2022.
+        { "expired since, timestamped (RFC 3161) while valid", "signed-expired-rfc3161-timestamp.ps1",
+            "timestamp-ca.crt", publisher, "" },
+        { "expired since, timestamped (Authenticode) while valid", "signed-expired-authenticode-timestamp.ps1",
+            "timestamp-ca.crt", publisher, "" },
+        { "expired since, without a timestamp", "signed-expired-no-timestamp.ps1", "timestamp-ca.crt", publisher,
+            "signature does not verify (certificate has expired)" },
+        { "timestamped after the certificate expired", "signed-expired-timestamp-after-expiry.ps1", "timestamp-ca.crt",
+            publisher, "signature does not verify (certificate has expired)" },
+        { "timestamped by an authority not trusted", "signed-expired-untrusted-timestamp.ps1", "timestamp-ca.crt",
+            publisher, "the timestamp does not verify" },
+        { "timestamped, certificate still valid", "signed-rfc3161-timestamp.ps1", "timestamp-ca.crt", publisher, "" },
+        { "timestamped, neither signer nor authority trusted", "signed-rfc3161-timestamp.ps1", "ca.crt", publisher,
+            "the timestamp does not verify" },
     };
     using Verifier = platform::ScriptSignature (*)(const QString &, const QString &, const QString &);
     // In process, and through the signature module the program loads on first use.
@@ -257,3 +274,120 @@ TEST(VerifyScriptSignature, WhatIsNotAScriptFileFails)
 }
 
 } // namespace
+
+namespace {
+
+template <auto Free> struct Freer {
+    template <typename T> void operator()(T *p) const { Free(p); }
+};
+using Pkcs7Ptr = std::unique_ptr<PKCS7, Freer<PKCS7_free>>;
+
+Pkcs7Ptr parsePkcs7(const QByteArray &der)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
+    return Pkcs7Ptr(d2i_PKCS7(nullptr, &data, static_cast<long>(der.size())));
+}
+
+QByteArray encodePkcs7(PKCS7 *p7)
+{
+    unsigned char *out = nullptr;
+    const int length = i2d_PKCS7(p7, &out);
+    QByteArray der(reinterpret_cast<const char *>(out), length);
+    OPENSSL_free(out);
+    return der;
+}
+
+PKCS7_SIGNER_INFO *onlySigner(PKCS7 *p7)
+{
+    return sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7), 0);
+}
+
+// `script` with the unsigned attributes (the timestamps) of `donor`'s signature in place of its
+// own, or beside them, and the donor's certificates added, as an attacker could rearrange them.
+QByteArray withTimestampsOf(const QByteArray &script, const QByteArray &donor, bool keepOwn)
+{
+    const SignedParts target = splitSigned(script);
+    const Pkcs7Ptr to = parsePkcs7(target.der);
+    const Pkcs7Ptr from = parsePkcs7(splitSigned(donor).der);
+    if (!to || !from)
+        return {};
+    PKCS7_SIGNER_INFO *signer = onlySigner(to.get());
+    if (!keepOwn) {
+        sk_X509_ATTRIBUTE_pop_free(signer->unauth_attr, X509_ATTRIBUTE_free);
+        signer->unauth_attr = nullptr;
+    }
+    const STACK_OF(X509_ATTRIBUTE) *moved = onlySigner(from.get())->unauth_attr;
+    for (int i = 0; i < sk_X509_ATTRIBUTE_num(moved); ++i) {
+        if (!signer->unauth_attr)
+            signer->unauth_attr = sk_X509_ATTRIBUTE_new_null();
+        sk_X509_ATTRIBUTE_push(signer->unauth_attr, X509_ATTRIBUTE_dup(sk_X509_ATTRIBUTE_value(moved, i)));
+    }
+    const STACK_OF(X509) *certificates = from->d.sign->cert;
+    for (int i = 0; i < sk_X509_num(certificates); ++i) {
+        X509 *certificate = sk_X509_value(certificates, i);
+        if (X509_find_by_issuer_and_serial(
+                to->d.sign->cert, X509_get_issuer_name(certificate), X509_get_serialNumber(certificate))
+            == nullptr)
+            PKCS7_add_certificate(to.get(), certificate);
+    }
+    return joinSigned({ target.text, encodePkcs7(to.get()) });
+}
+
+} // namespace
+
+// A timestamp vouches for one signature only: moved onto another (here the same signer's
+// signature of another script), it no longer covers what it is attached to.
+TEST(VerifyScriptSignature, ATimestampCoversOnlyTheSignatureItCameWith)
+{
+    const QByteArray unstamped = readFixture("signed-expired-no-timestamp.ps1");
+    ASSERT_EQ(encodePkcs7(parsePkcs7(splitSigned(unstamped).der).get()), splitSigned(unstamped).der)
+        << "the signature must survive being read and written again";
+    const struct {
+        const char *what;
+        QByteArray script;
+        const char *reason;
+    } cases[] = {
+        { "its own timestamp, moved out and back",
+            withTimestampsOf(readFixture("signed-expired-rfc3161-timestamp.ps1"),
+                readFixture("signed-expired-rfc3161-timestamp.ps1"), false),
+            "" },
+        { "RFC 3161 token of another signature",
+            withTimestampsOf(unstamped, readFixture("signed-exit-3-expired-rfc3161-timestamp.ps1"), false),
+            "the timestamp does not verify" },
+        { "Authenticode countersignature of another signature",
+            withTimestampsOf(unstamped, readFixture("signed-exit-3-expired-authenticode-timestamp.ps1"), false),
+            "the countersignature does not verify" },
+        { "two timestamps",
+            withTimestampsOf(readFixture("signed-expired-rfc3161-timestamp.ps1"),
+                readFixture("signed-expired-authenticode-timestamp.ps1"), true),
+            "the signature has more than one timestamp" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.script.isEmpty());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("installtest.ps1"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.script);
+        file.close();
+        const platform::ScriptSignature result
+            = platform::verifyScriptSignature(path, fixture("timestamp-ca.crt"), kPublisher);
+        const QString reason = QString::fromUtf8(c.reason);
+        EXPECT_EQ(result.ok, reason.isEmpty()) << result.reason.toStdString();
+        if (reason.isEmpty())
+            EXPECT_TRUE(result.reason.isEmpty()) << result.reason.toStdString();
+        else
+            EXPECT_TRUE(result.reason.startsWith(reason)) << result.reason.toStdString();
+    }
+}
+
+// Without a bundle of its own the check trusts the system's authorities, which know nothing of
+// the test authority.
+TEST(VerifyScriptSignature, TheEmptyBundleIsTheSystemsOwnStore)
+{
+    const platform::ScriptSignature result
+        = platform::verifyScriptSignature(fixture("signed-exit-0.ps1"), QString(), kPublisher);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.reason.startsWith(QStringLiteral("signature does not verify"))) << result.reason.toStdString();
+}

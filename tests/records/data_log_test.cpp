@@ -3,6 +3,10 @@
 #include "records/json_file.h"
 #include "records_fixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 using records::DataLogger;
 using records::Json;
 
@@ -200,6 +204,28 @@ TEST_F(DataLog, MakesAMissingFolderAndAnEmptyFile)
     qputenv("PROGRAMDATA", (m_programData.path() + "/fresh/base").toUtf8());
     Api::instance().saveDataLogToFile(false);
     EXPECT_EQ(readBytes(records::dataLogPath()), QByteArray());
+}
+
+// The log is made only when nothing stands at its name: a name taken in the meantime (here a
+// link to a file that does not exist yet) is never opened for writing, so nothing is emptied
+// and nothing is made through it.
+TEST_F(DataLog, IsCreatedOnlyWhereNothingStandsAtItsName)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("other.json"));
+    QDir().mkpath(QFileInfo(dataLog()).absolutePath());
+    ASSERT_TRUE(QFile::link(target, dataLog()));
+    DataLogger::log(driveEntry("0", "old", 100.0, 22));
+    EXPECT_THROW(Api::instance().saveDataLogToFile(false), records::DataLogError);
+    EXPECT_FALSE(QFile::exists(target)) << "nothing was made through the link";
+    EXPECT_EQ(DataLogger::messages().size(), 1u) << "the entry waits for the next merge";
+
+    QFile::remove(dataLog());
+    writeBytes(dataLog(), records::jsonText(driveEntry("1", "kept", 90.0, 10)));
+    Api::instance().saveDataLogToFile(false);
+    const Json merged = Json::parse(stored().toStdString());
+    EXPECT_TRUE(merged.contains("driveNumber0"));
+    EXPECT_TRUE(merged.contains("driveNumber1")) << "a log that exists is read, never emptied";
 }
 
 TEST_F(DataLog, AFolderThatCannotBeMadeFailsTheMerge)

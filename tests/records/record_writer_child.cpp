@@ -18,7 +18,7 @@
 // Without --iterations it loops until killed. Exit status 2 for bad arguments, 3 when a
 // record on disk carries no generation or an operation throws.
 
-#include "app/api.h"
+#include "state/api.h"
 #include "records/data_folder.h"
 #include "records/data_log.h"
 #include "records/data_logger.h"

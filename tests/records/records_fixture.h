@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/api.h"
+#include "state/api.h"
 #include "records/data_logger.h"
 #include "records/logger.h"
 #include "records/timestamp.h"

@@ -1,4 +1,4 @@
-#include "app/api.h"
+#include "state/api.h"
 #include "pdf_probe.h"
 #include "report_test_support.h"
 #include "reports/computer_report.h"

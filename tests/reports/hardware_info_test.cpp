@@ -1,4 +1,4 @@
-#include "app/api.h"
+#include "state/api.h"
 #include "reports/hardware_info.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "reports/page_format.h"
 #include "reports/pagination.h"
 #include "reports/report_texts.h"
+#include "reports/table_columns.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -72,6 +73,74 @@ TEST(PaginationTest, PlacesPiecesOnPages)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(paginate(c.blocks, 100, 50), c.expected);
+    }
+}
+
+TEST(PaginationTest, AHeadingKeepsItsHeaderRowAndFirstRowAndAContinuedTableRepeatsItsHeader)
+{
+    const auto heading = [](double height) { return BlockMetrics { height, 0, 0, true }; };
+    const auto headerRow = [](double height) { return BlockMetrics { height, 0, 0, true }; };
+    const auto row = [](double height, std::size_t header) { return BlockMetrics { height, 0, 0, false, header }; };
+    struct Case {
+        const char *what;
+        std::vector<BlockMetrics> blocks;
+        Pages expected;
+    };
+    const Case cases[] = {
+        { "a heading and its header row fit, the first row does not: all three move on",
+            { { 60 }, heading(10), headerRow(10), row(25, 2), row(5, 2) },
+            { { { 0, 0 } }, { { 1, 0 }, { 2, 10 }, { 3, 20 }, { 4, 45 } } } },
+        { "the header row of a table with no rows is company enough for its heading",
+            { { 70 }, heading(10), BlockMetrics { 10 }, { 25 } },
+            { { { 0, 0 }, { 1, 70 }, { 2, 80 } }, { { 3, 0 } } } },
+        { "a table that goes on has its header row again above the rows",
+            { heading(10), headerRow(10), row(30, 1), row(30, 1), row(30, 1), row(30, 1) },
+            { { { 0, 0 }, { 1, 10 }, { 2, 20 }, { 3, 50 } }, { { 1, 0 }, { 4, 10 } }, { { 1, 0 }, { 5, 10 } } } },
+        { "the rows of the next table repeat their own header row",
+            { headerRow(10), row(40, 0), headerRow(10), row(30, 2), row(30, 2) },
+            { { { 0, 0 }, { 1, 10 }, { 2, 50 }, { 3, 60 } }, { { 2, 0 }, { 4, 10 } } } },
+        { "a row too tall to share a page with its header row stands alone",
+            { headerRow(10), row(30, 0), row(65, 0), row(10, 0) },
+            { { { 0, 0 }, { 1, 10 } }, { { 2, 0 } }, { { 0, 0 }, { 3, 10 } } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(paginate(c.blocks, 100, 50), c.expected);
+    }
+}
+
+TEST(TableColumnsTest, EveryColumnGetsWhatItsTextNeedsBeforeAnyShare)
+{
+    struct Case {
+        const char *what;
+        std::vector<ColumnNeed> columns;
+        double width;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        { "all fit on one line: the room left is shared by weight", { { 10, 10, 1 }, { 20, 10, 3 } }, 70, { 20, 50 } },
+        { "a narrow weight no longer starves a wide number", { { 60, 60, 1 }, { 20, 10, 4 } }, 100, { 64, 36 } },
+        { "not all fit: the columns that fit their share keep one line",
+            { { 40, 40, 1 }, { 80, 30, 1 }, { 40, 20, 1 } }, 120, { 40, 40, 40 } },
+        { "the columns that wrap keep their widest word and share the rest by what each lacks",
+            { { 20, 20, 1 }, { 100, 30, 1 }, { 100, 50, 1 } }, 120,
+            { 20, 30 + 20 * 70 / 120.0, 50 + 20 * 50 / 120.0 } },
+        { "not even the widest words fit: shared by weight", { { 40, 40, 1 }, { 80, 60, 1 } }, 50, { 25, 25 } },
+        { "one overlong word leaves the other columns whole", { { 10, 10, 1 }, { 20, 20, 1 }, { 500, 500, 1 } }, 100,
+            { 10, 20, 70 } },
+        { "no columns", {}, 100, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<double> widths = columnWidths(c.columns, c.width);
+        ASSERT_EQ(widths.size(), c.expected.size());
+        double total = 0;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            EXPECT_NEAR(widths[i], c.expected[i], 1e-9) << i;
+            total += widths[i];
+        }
+        if (!widths.empty())
+            EXPECT_NEAR(total, c.width, 1e-9);
     }
 }
 

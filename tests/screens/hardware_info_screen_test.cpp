@@ -1,4 +1,4 @@
-#include "app/api.h"
+#include "state/api.h"
 #include "drives/drive_library.h"
 #include "fake_window.h"
 #include "page_test_support.h"
@@ -79,6 +79,52 @@ struct HardwareHost {
 Entries driveEntries(const Entries &all)
 {
     return all.mid(13);
+}
+
+// Whether `lines` are `text` broken only between words: at blanks, or after the hyphens and
+// underscores that join words; a last line cut by an ellipsis ends the text there. Empty when
+// so, else what is wrong.
+std::string brokenBetweenWords(const QString &text, const QStringList &lines)
+{
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        while (at < text.size() && text[at] == u' ')
+            ++at;
+        const bool last = i + 1 == lines.size();
+        QString line = lines[i];
+        const bool cut = last && line.endsWith(QChar(0x2026));
+        if (cut)
+            line.chop(1);
+        if (text.mid(at, line.size()) != line)
+            return "line " + std::to_string(i) + " \"" + lines[i].toStdString() + "\" is not the text that follows";
+        if (cut)
+            return {};
+        at += line.size();
+        const bool boundary = at == text.size() || text[at] == u' ' || text[at - 1] == u'_' || text[at - 1] == u'-';
+        if (!last && !boundary)
+            return "\"" + lines.join(" / ").toStdString() + "\" breaks inside a word";
+    }
+    if (QStringView(text).mid(at).trimmed().size() != 0)
+        return "\"" + lines.join(" / ").toStdString() + "\" leaves text out";
+    return {};
+}
+
+// The columns of text pixels in `image` whose colour is close to `ink`.
+QList<int> inkColumns(const QImage &image, QColor ink)
+{
+    QList<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - ink.red()) + std::abs(pixel.green() - ink.green())
+                    + std::abs(pixel.blue() - ink.blue())
+                < 60) {
+                columns.append(x);
+                break;
+            }
+        }
+    }
+    return columns;
 }
 
 TEST(HardwareInfoScreen, FactsListShowsEveryFactUnderItsLabel)
@@ -234,6 +280,76 @@ TEST(HardwareInfoScreen, TablesOfTheCapturedDrivesFollowTheLibrary)
     EXPECT_TRUE(host.api.driveNames.isEmpty());
 }
 
+// What the page draws in the cells and over the columns of the nine captured drives: every
+// text whole, broken only between words, within its box.
+TEST(HardwareInfoScreen, CapturedTablesShowEveryTextWholeAndBreakOnlyBetweenWords)
+{
+    qputenv("ZOVREK_SMART_CAPTURE", QByteArray(ZOVREK_FIXTURES "/smartctl"));
+    static DriveLibrary library(QStringLiteral(ZOVREK_BIN_DIR "/libworking.so"));
+    HardwareHost host;
+    host.readDrives = [] { return initializeAllDriveData(library, nullptr); };
+    auto page = host.page();
+    page->show();
+    const QList<QTableWidget *> tables = page->tables();
+    ASSERT_EQ(tables.size(), 9);
+    int cells = 0;
+    int elided = 0;
+    for (QTableWidget *table : tables) {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QString name = table->horizontalHeaderItem(c)->text();
+            const CellText header = HardwareInfoScreen::drawnHeader(table, c);
+            EXPECT_FALSE(header.elided) << name.toStdString();
+            EXPECT_EQ(brokenBetweenWords(name, header.lines), "");
+            QFont font = table->horizontalHeader()->font();
+            font.setPixelSize(header.pixelSize);
+            for (const QString &line : header.lines)
+                EXPECT_LT(QFontMetricsF(font).horizontalAdvance(line), table->horizontalHeader()->sectionSize(c));
+        }
+        for (int r = 0; r < table->rowCount(); ++r) {
+            for (int c = 0; c < table->columnCount(); ++c, ++cells) {
+                const QString text = table->item(r, c)->text();
+                SCOPED_TRACE(text.toStdString());
+                const CellText drawn = HardwareInfoScreen::drawnCell(table, r, c);
+                elided += drawn.elided;
+                EXPECT_EQ(brokenBetweenWords(text, drawn.lines), "");
+                QFont font = table->font();
+                font.setPixelSize(drawn.pixelSize);
+                for (const QString &line : drawn.lines)
+                    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), HardwareInfoScreen::kCellSize + 0.5);
+            }
+        }
+    }
+    EXPECT_GT(cells, 700);
+    // Only a name of three long words needs more than two lines at the smallest size.
+    EXPECT_LE(elided, cells / 50);
+}
+
+// The header row as painted: each column's name stands inside its column with room to
+// spare at both ends, none cut by the column's edges.
+TEST(HardwareInfoScreen, ColumnNamesAreDrawnWithinTheirColumns)
+{
+    HardwareHost host;
+    host.readDrives = [] { return QList<DriveData> { drive("0:Disk:1 TB:C:", 2) }; };
+    auto page = host.page();
+    page->show();
+    QTableWidget *table = page->tables().value(0);
+    ASSERT_NE(table, nullptr);
+    QHeaderView *header = table->horizontalHeader();
+    const QImage image = header->grab().toImage();
+    const QColor ink = header->palette().color(QPalette::ButtonText);
+    for (int c = 0; c < table->columnCount(); ++c) {
+        SCOPED_TRACE(table->horizontalHeaderItem(c)->text().toStdString());
+        const int left = header->sectionViewportPosition(c);
+        const int width = header->sectionSize(c);
+        const int ratio = qRound(image.devicePixelRatio());
+        const QImage section = image.copy(QRect(left * ratio, 0, width * ratio, image.height()));
+        const QList<int> columns = inkColumns(section, ink);
+        ASSERT_FALSE(columns.isEmpty());
+        EXPECT_GE(columns.first(), 2);
+        EXPECT_LE(columns.last(), section.width() - 3);
+    }
+}
+
 // The switch button, pressed and the slide let run to its end.
 void pressAndSettle(HardwareInfoScreen &page)
 {
@@ -315,6 +431,38 @@ TEST(CellText, ShrinksFromFortyToTenThenCuts)
             EXPECT_TRUE(fitted.lines.last().endsWith(QChar(0x2026)));
         else
             EXPECT_EQ(fitted.lines.join(QString()).remove(' '), QString(c.text).remove(' '));
+    }
+}
+
+TEST(CellText, ShrinksBeforeBreakingAndBreaksOnlyBetweenWords)
+{
+    testApp();
+    const QFont font;
+    const QSize box(100, 100);
+    struct Case {
+        const char *text;
+        int lines; // as many as shown
+    };
+    const Case cases[] = {
+        { "11788", 1 },
+        { "4294967295", 1 },
+        { "Temperature", 1 },
+        { "Temperature_Celsius", 2 },
+        { "Airflow Temperature", 2 },
+        { "Reallocated_Sector_Ct", 2 },
+        { "Power-On Hours", 2 },
+        { "00000000301B", 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const CellText fitted = fitCellText(c.text, font, box);
+        EXPECT_FALSE(fitted.elided);
+        EXPECT_EQ(fitted.lines.size(), c.lines) << fitted.lines.join(" / ").toStdString();
+        EXPECT_EQ(brokenBetweenWords(c.text, fitted.lines), "");
+        QFont sized = font;
+        sized.setPixelSize(fitted.pixelSize);
+        for (const QString &line : fitted.lines)
+            EXPECT_LE(QFontMetricsF(sized).horizontalAdvance(line), box.width() + 0.5) << line.toStdString();
     }
 }
 

@@ -1,12 +1,16 @@
-#include "app/api.h"
 #include "drives/drive_library.h"
 #include "drives/drive_summary.h"
 #include "fake_window.h"
 #include "qt_test_app.h"
-#include "screens/my_home_page.h"
+#include "screens/home_page.h"
+#include "state/api.h"
 
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -133,3 +137,61 @@ TEST(MyHomePage, AnUnreadableDriveLibraryLeavesAnEmptyBox)
 }
 
 } // namespace
+
+namespace {
+
+// A virtual machine's capture: one virtio disk under "/" without S.M.A.R.T. data, and one real drive.
+QList<DriveData> virtualMachineDrives(Api &api, const QString &folder)
+{
+    QFile::copy(QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-live.json"), folder + "/lsblk.json");
+    QFile::copy(QStringLiteral(ZOVREK_FIXTURES "/smartctl/ssd-samsung-860evo.json"), folder + "/a.json");
+    qputenv("ZOVREK_SMART_CAPTURE", folder.toUtf8());
+    static DriveLibrary library(QStringLiteral(ZOVREK_BIN_DIR "/libworking.so"));
+    return initializeAllDriveData(library, &api);
+}
+
+} // namespace
+
+TEST(MyHomePage, ADiskWithoutSmartDataIsListedWithoutAHealthFigure)
+{
+    QTemporaryDir folder;
+    HomeHost host;
+    auto page = host.page([&] { return virtualMachineDrives(host.api, folder.path()); });
+    const QList<QWidget *> cards = page->cardSlots();
+    ASSERT_EQ(cards.size(), 5);
+    // vda holds "/": first, in the state without data.
+    auto *vda = qobject_cast<DriveCard *>(cards[0]);
+    ASSERT_NE(vda, nullptr);
+    EXPECT_EQ(vda->findChild<QLabel *>(QStringLiteral("modelLabel"))->text(), QStringLiteral("vda"));
+    auto *health = vda->findChild<QToolButton *>(QStringLiteral("healthButton"));
+    EXPECT_EQ(health->text(), QStringLiteral("no S.M.A.R.T. data"));
+    EXPECT_FALSE(health->toolTip().contains(QStringLiteral("perfect health"))) << health->toolTip().toStdString();
+    EXPECT_FALSE(vda->look().opensIssues);
+    // The drive with data keeps its figure.
+    EXPECT_TRUE(cards[1]->findChild<QToolButton *>(QStringLiteral("healthButton"))->text().endsWith(u'%'));
+    EXPECT_EQ(host.api.driveHealths.value(0), QStringLiteral("no S.M.A.R.T. data"));
+    EXPECT_FALSE(page->driveReadMessage()->isVisibleTo(page.get()));
+}
+
+TEST(MyHomePage, WhenNoDriveCouldBeReadThePageSaysWhy)
+{
+    HomeHost host;
+    testApp();
+    shell::AppBarServices bar;
+    bar.api = &host.api;
+    bar.window = &host.window;
+    HomePageServices services;
+    services.readPass = []() -> QCoro::Task<DrivePass> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20)); // the answer comes later, as from a thread
+        DrivePass pass;
+        pass.outcome = DrivePassOutcome::NoRights;
+        co_return pass;
+    };
+    MyHomePage page(host.api, bar, services);
+    ASSERT_NE(page.findChild<QLabel *>(QStringLiteral("readingDrives")), nullptr);
+    QCoro::waitFor(qCoro(&page, &MyHomePage::drivesRead, std::chrono::seconds(10)));
+    EXPECT_FALSE(page.readingDrives());
+    EXPECT_TRUE(page.driveReadMessage()->isVisibleTo(&page));
+    EXPECT_TRUE(page.driveReadMessage()->text().contains(QStringLiteral("administrator rights")))
+        << page.driveReadMessage()->text().toStdString();
+}

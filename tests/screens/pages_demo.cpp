@@ -2,15 +2,16 @@
 // the bar, over the drives that ZOVREK_SMART_CAPTURE names, to look at under Xvfb. Not run
 // by CTest.
 //   zovrek_pages_demo [home|hardware|tables|report [smart]]
-#include "app/api.h"
+// With ZOVREK_DEMO_GRAB=FILE.png it saves the window to that file after three seconds and
+// ends, which also works on the offscreen platform.
 #include "drives/drive_library.h"
 #include "screens/hardware_info_screen.h"
-#include "screens/my_app2.h"
-#include "screens/my_home_page.h"
-#include "screens/hardware_info_screen.h"
+#include "screens/home_page.h"
 #include "screens/page_services.h"
+#include "screens/report_page.h"
 #include "shell/dark_theme.h"
 #include "shell/main_window.h"
+#include "state/api.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -80,6 +81,12 @@ int main(int argc, char **argv)
                     tabs->setCurrentIndex(1);
             });
         }
+    }
+    if (const QString grab = qEnvironmentVariable("ZOVREK_DEMO_GRAB"); !grab.isEmpty()) {
+        QTimer::singleShot(3000, &demo.window, [&demo, grab] {
+            demo.window.grab().save(grab);
+            QCoreApplication::quit();
+        });
     }
     return app.exec();
 }

@@ -1,11 +1,13 @@
-#include "app/api.h"
 #include "fake_window.h"
 #include "qt_test_app.h"
 #include "records/json_file.h"
-#include "screens/my_sign_in_page.h"
+#include "screens/sign_in_page.h"
 #include "shell/message_dialog.h"
+#include "state/api.h"
 
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -54,7 +56,7 @@ struct SignInHost {
     bool makeFails = false;
     std::unique_ptr<MySignInPage> page;
 
-    SignInHost(Profile profile, bool contactMode)
+    SignInHost(Profile profile, bool contactMode, QString launchProblem = QString())
     {
         testApp();
         qputenv("PROGRAMDATA", dataDir.path().toUtf8());
@@ -86,6 +88,7 @@ struct SignInHost {
             co_return;
         };
         services.showSignedInApp = [this] { steps.append("showApp"); };
+        services.launchProblem = [launchProblem] { return launchProblem; };
         page = std::make_unique<MySignInPage>(api, bar, services);
         page->show();
     }
@@ -250,6 +253,25 @@ TEST(SignInPage, FailedProfileStopsBeforeTheScript)
     EXPECT_TRUE(dialog->text().contains("the profile is not a JSON object"));
 }
 
+// Enter, typed where the keyboard is in the dialog, presses its main button: "OK!", never
+// "Cancel" before it.
+TEST(SignInPage, EnterPressesTheDialogsMainButton)
+{
+    SignInHost host(Profile::Present, true);
+    host.enter("jane@example.com", "012345678");
+    host.pressAction();
+    shell::MessageDialog *dialog = host.dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->buttonTexts(), QStringList({ "Cancel", "OK!" }));
+    QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.dialog(), nullptr);
+    EXPECT_EQ(host.steps, QStringList { "showApp" });
+    EXPECT_TRUE(host.profileText().contains("\"phone_number\": \"012345678\""));
+}
+
 TEST(SignInPage, FieldsStartFromTheApiAndWhyWeCollectExplains)
 {
     SignInHost host(Profile::Present, true);
@@ -278,3 +300,16 @@ TEST(SignInPage, FieldsStartFromTheApiAndWhyWeCollectExplains)
 }
 
 } // namespace
+
+// What stands in the way of "launch" is said on the page before the user presses it, in one line.
+TEST(MySignInPage, ALaunchProblemIsShownBeforeLaunch)
+{
+    const QString problem = QStringLiteral("Zovrek cannot write its data folder /x: it needs administrator rights.");
+    SignInHost blocked(Profile::None, false, problem);
+    auto *line = blocked.page->findChild<QLabel *>(QStringLiteral("launchProblem"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), problem);
+
+    SignInHost clear(Profile::None, false);
+    EXPECT_EQ(clear.page->findChild<QLabel *>(QStringLiteral("launchProblem")), nullptr);
+}

@@ -1,9 +1,9 @@
-#include "app/api.h"
+#include "state/api.h"
 #include "fake_window.h"
 #include "platform/settings.h"
 #include "qt_test_app.h"
 #include "shell/snack_bar.h"
-#include "shell/universal_app_bar.h"
+#include "shell/app_bar.h"
 
 #include <QLabel>
 #include <QToolButton>

@@ -70,6 +70,30 @@ TEST(MainWindow, ShowsAt376By400InTheCornerOfItsScreen)
     EXPECT_EQ(window.geometry(), shell::cornerGeometry(area, QSize(376, 400)));
 }
 
+TEST(MainWindow, WithoutATrayHidingMinimisesToTheTaskbar)
+{
+    testApp();
+    shell::MainWindow window;
+    window.setTrayAvailable(false);
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window) << "a tool window has no taskbar button to come back by";
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    window.showAtCorner();
+    window.hideWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
+    window.showWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+
+    // With a tray it is the tool window again, and hiding hides.
+    window.setTrayAvailable(true);
+    EXPECT_EQ(window.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    window.showWindow();
+    window.hideWindow();
+    EXPECT_FALSE(window.isVisible());
+}
+
 TEST(MainWindow, RestoreLeavesMaximisedForTheCorner)
 {
     testApp();

@@ -19,7 +19,7 @@ public:
     LocalHttpServer()
     {
         m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] { accept(); });
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
     }
 
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
@@ -41,9 +41,9 @@ private:
                 m_buffers.remove(socket);
                 if (m_silent)
                     return;
-                const Answer answer = m_answers.value(path, Answer{404, "<html><body>Not Found</body></html>"});
+                const Answer answer = m_answers.value(path, Answer { 404, "<html><body>Not Found</body></html>" });
                 socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\nContent-Length: "
-                              + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body);
+                    + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body);
                 socket->disconnectFromHost();
             });
         }

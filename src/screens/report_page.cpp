@@ -1,8 +1,7 @@
-#include "my_app2.h"
-
-#include "reports/page_format.h"
+#include "report_page.h"
 
 #include "pdf_preview.h"
+#include "reports/page_format.h"
 #include "screens_logging.h"
 #include "shell/message_dialog.h"
 #include "shell/snack_bar.h"
@@ -10,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -276,6 +276,13 @@ QString MyApp2::saveAsFile()
         showProblem(tr("Save"), tr("The documents folder could not be found, so the report was not saved."));
         return {};
     }
+    // A documents folder that was never made (a new account, a cleaned-up home) is made now.
+    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
+        showProblem(tr("Save"),
+            tr("The documents folder %1 could not be made, so the report was not saved.")
+                .arg(QDir::toNativeSeparators(folder)));
+        return {};
+    }
     const QString path = folder + QLatin1Char('/') + kSavedFileName;
     QSaveFile file(path);
     // QSaveFile replaces the old report in one step, so a failed write keeps the earlier one whole.
@@ -285,8 +292,14 @@ QString MyApp2::saveAsFile()
             tr("The report could not be saved to %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
         return {};
     }
-    if (m_services.openFile)
-        m_services.openFile(path);
+    const bool opened = m_services.openFile && m_services.openFile(path);
+    if (opened) {
+        showToast(kSavedMessage.arg(QDir::toNativeSeparators(path)));
+    } else {
+        // The report is there all the same; the user has to know where to find it.
+        shell::MessageDialog::show(this, tr("Save"), kSavedUnopenedMessage.arg(QDir::toNativeSeparators(path)),
+            { QStringLiteral("OK") }, {}, shell::MessageDialog::Text::Selectable);
+    }
     return path;
 }
 
@@ -324,7 +337,12 @@ QCoro::Task<> MyApp2::deliverDocument(QString action, std::function<QCoro::Task<
 
 void MyApp2::showPrintedToast()
 {
-    shell::SnackBar *toast = shell::SnackBar::show(window(), kPrintedMessage, QString(), {});
+    showToast(kPrintedMessage);
+}
+
+void MyApp2::showToast(const QString &message)
+{
+    shell::SnackBar *toast = shell::SnackBar::show(window(), message, QString(), {});
     // A message without an action: the bar's action button has nothing to offer.
     if (auto *button = toast->findChild<QPushButton *>())
         button->hide();

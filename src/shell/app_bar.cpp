@@ -1,6 +1,6 @@
-#include "universal_app_bar.h"
+#include "app_bar.h"
 
-#include "app/api.h"
+#include "state/api.h"
 #include "platform/settings.h"
 #include "snack_bar.h"
 #include "svg_icon.h"
@@ -188,7 +188,8 @@ void UniversalAppBar::refresh()
 
 void UniversalAppBar::contact()
 {
-    SnackBar::show(window(), kContactMessage, kContactAction, [this] { contactOptions(); });
+    SnackBar::show(
+        window(), kContactMessage, kContactAction, [this] { contactOptions(); }, this);
 }
 
 void UniversalAppBar::contactOptions()

@@ -3,14 +3,17 @@
 #include "battery_panel.h"
 #include "drive_card.h"
 #include "drives/drive_data.h"
-#include "shell/universal_app_bar.h"
+#include "drives/drive_library.h"
+#include "shell/app_bar.h"
 #include "shell/window_effect.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
 #include <functional>
 
 struct Api;
+class QLabel;
 class QVBoxLayout;
 
 namespace screens {
@@ -19,6 +22,9 @@ struct HomePageServices {
     // Reads every drive afresh and empties the per-drive state of the Api (the main-page
     // form of initializeAllDriveData). May throw when the drive library cannot be used.
     std::function<QList<DriveData>()> readDrives;
+    // The form that leaves the window free: used instead of readDrives when set. The page
+    // shows that the drives are being read and fills in once the pass is there.
+    std::function<QCoro::Task<DrivePass>()> readPass;
     // The battery panel's reading, started on every drawing.
     BatteryPanelSource batteryPanel;
 };
@@ -36,12 +42,20 @@ public:
     void redraw();
 
     const QList<DriveData> &drives() const { return m_drives; }
+    bool readingDrives() const { return m_reading; }
+    // The line that says why no drive could be read; hidden when drives were read.
+    QLabel *driveReadMessage() const { return m_message; }
     // What the last drawing put in the card list: the cards, or empty boxes in their place.
     QList<QWidget *> cardSlots() const;
     BatteryPanel *batteryPanel() const { return m_battery; }
     const shell::WindowEffect &windowEffect() const { return m_effect; }
 
+Q_SIGNALS:
+    // The asynchronous pass is in and the page shows it.
+    void drivesRead();
+
 private:
+    QCoro::Task<> readInBackground();
     void setWindowEffect();
     QWidget *emptyBox() const;
 
@@ -49,6 +63,9 @@ private:
     HomePageServices m_services;
     QList<DriveData> m_drives;
     bool m_readFailed = false;
+    bool m_reading = false;
+    DrivePassOutcome m_outcome = DrivePassOutcome::DrivesRead;
+    QLabel *m_message = nullptr;
     shell::WindowEffect m_effect;
     QWidget *m_column = nullptr;
     QVBoxLayout *m_cards = nullptr;

@@ -1,12 +1,14 @@
-#include "my_home_page.h"
+#include "home_page.h"
 
-#include "app/api.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_summary.h"
 #include "screens_logging.h"
+#include "state/api.h"
 
 #include <QDebug>
+#include <QLabel>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <exception>
@@ -21,7 +23,9 @@ MyHomePage::MyHomePage(Api &api, shell::AppBarServices bar, HomePageServices ser
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("myHomePage"));
-    if (m_services.readDrives) {
+    if (m_services.readPass) {
+        m_reading = true;
+    } else if (m_services.readDrives) {
         try {
             m_drives = m_services.readDrives();
         } catch (const std::exception &failure) {
@@ -48,6 +52,11 @@ MyHomePage::MyHomePage(Api &api, shell::AppBarServices bar, HomePageServices ser
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(8);
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("driveReadMessage"));
+    m_message->setWordWrap(true);
+    m_message->hide();
+    column->addWidget(m_message);
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(6);
     column->addLayout(m_cards);
@@ -58,6 +67,29 @@ MyHomePage::MyHomePage(Api &api, shell::AppBarServices bar, HomePageServices ser
     layout->addWidget(scroll);
 
     redraw();
+    if (m_reading)
+        readInBackground();
+}
+
+QCoro::Task<> MyHomePage::readInBackground()
+{
+    QPointer<MyHomePage> self(this);
+    DrivePass pass;
+    bool failed = false;
+    try {
+        pass = co_await m_services.readPass();
+    } catch (const std::exception &failure) {
+        qCWarning(lcScreens) << "the drives could not be read:" << failure.what();
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    m_reading = false;
+    m_readFailed = failed;
+    m_drives = std::move(pass.drives);
+    m_outcome = pass.outcome;
+    redraw();
+    Q_EMIT drivesRead();
 }
 
 void MyHomePage::setWindowEffect()
@@ -90,9 +122,30 @@ void MyHomePage::redraw()
         delete item;
     }
 
+    const QString why = drivePassOutcomeText(m_outcome);
+    m_message->setText(why);
+    m_message->setVisible(!why.isEmpty());
+    if (m_reading) {
+        auto *reading = new QLabel(QStringLiteral("Reading the drives…"));
+        reading->setObjectName(QStringLiteral("readingDrives"));
+        reading->setAlignment(Qt::AlignCenter);
+        m_cards->addWidget(reading);
+        return;
+    }
+
     QList<DriveCardData> cards;
     try {
         for (const DriveData &drive : std::as_const(m_drives)) {
+            if (!drive.hasSmartData()) {
+                // Listed with what is known; there is nothing to evaluate.
+                const DriveSummary summary = summarizeDrive(drive.description);
+                recordDrive(m_api, summary, kNoSmartDataText, QString());
+                DriveCardData card { summary.disk, summary.model, summary.size, summary.letters, QString(), 0.0,
+                    QString(), QString() };
+                card.noDataReason = drive.noDataReason;
+                cards.append(card);
+                continue;
+            }
             const DriveEvaluation evaluation = evaluateDrive(drive, m_api);
             const DriveSummary summary = summarizeDrive(drive.description);
             recordDrive(m_api, summary, healthText(evaluation.health.health), evaluation.temperature);

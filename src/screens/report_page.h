@@ -2,7 +2,7 @@
 
 #include "drives/drive_data.h"
 #include "reports/page_format.h"
-#include "shell/universal_app_bar.h"
+#include "shell/app_bar.h"
 
 #include <QByteArray>
 #include <QList>
@@ -53,8 +53,8 @@ struct ReportPageServices {
     std::function<QCoro::Task<bool>(QByteArray pdf, QString fileName)> share;
     // The user's documents folder; empty when it cannot be found.
     std::function<QString()> documentsFolder;
-    // Opens the file with the program the system associates with it.
-    std::function<void(const QString &path)> openFile;
+    // Opens the file with the program the system associates with it; false when there is none.
+    std::function<bool(const QString &path)> openFile;
     std::function<QLocale::Territory()> systemCountry;
 };
 
@@ -68,6 +68,9 @@ public:
     static inline const QString kSavedFileName = QStringLiteral("Zovrek Data.pdf");
     static inline const QString kSharedFileName = QStringLiteral("document.pdf");
     static inline const QString kPrintedMessage = QStringLiteral("Document processed successfully");
+    static inline const QString kSavedMessage = QStringLiteral("The report was saved to %1");
+    static inline const QString kSavedUnopenedMessage
+        = QStringLiteral("The report was saved to %1, but no program on this computer could open it.");
     static inline const QString kNoPrinterMessage
         = QStringLiteral("No printer is set up on this computer. Save the report as a PDF file instead.");
 
@@ -89,8 +92,9 @@ public:
     void setLandscape(bool landscape);
 
     // The save action: the current tab's report in the current format, written as
-    // "Zovrek Data.pdf" into the documents folder and then opened. On failure a dialog
-    // says why and nothing is opened. Returns the path written, or empty.
+    // "Zovrek Data.pdf" into the documents folder (made when it is missing) and then opened;
+    // a message says where the file went, and a dialog when no program could open it. On
+    // failure a dialog says why and nothing is opened. Returns the path written, or empty.
     QString saveAsFile();
     QCoro::Task<> printDocument();
     QCoro::Task<> shareDocument();
@@ -104,6 +108,7 @@ private:
     QByteArray buildDocument() const;
     void rebuildPreview();
     void showPrintedToast();
+    void showToast(const QString &message);
     void showProblem(const QString &title, const QString &text);
 
     shell::AppBarServices m_bar;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drives/drive_library.h"
+
 #include <QCoro/QCoroTask>
 #include <chrono>
 
@@ -20,6 +22,11 @@ public:
     // Resumes once what was last shown is on the screen, so work that holds the thread
     // comes after the user sees the page. Without a window: one turn of the event loop.
     virtual QCoro::Task<void> pageDrawn();
+    // While an elevated copy of the program runs in this one's place (Linux waits for it to
+    // end), this one shows no window and no tray icon, and a later start reaches the copy.
+    virtual void stepAsideForElevatedInstance() { }
+    // The elevated copy did not run: this one is shown again.
+    virtual void returnAfterElevatedInstance() { }
 };
 
 // The root of the signed-in application: one process-wide instance.
@@ -35,6 +42,9 @@ public:
     // Shows the signed-in application; the first call in the process starts the one
     // data-log timer, whose every tick shows a fresh main page and merges the data log.
     void build();
+    // Whether the main page the latest build shows may spin up sleeping disks: the data-log
+    // tick's pages leave them asleep, a start or a refresh may wake them.
+    DriveWake driveWake() const { return m_wake; }
     bool dataLogTimerStarted() const { return m_timer != nullptr; }
     void setDataLogPeriodForTesting(std::chrono::milliseconds period) { m_period = period; }
     // Stops the timer and forgets the shell, so a test starts from a fresh root.
@@ -42,10 +52,12 @@ public:
 
 private:
     void dataLogTick();
+    void build(DriveWake wake);
 
     ApplicationShell *m_shell = nullptr;
     QTimer *m_timer = nullptr;
     std::chrono::milliseconds m_period = std::chrono::minutes(10);
+    DriveWake m_wake = DriveWake::MayWake;
 };
 
 // The root of the sign-in application.

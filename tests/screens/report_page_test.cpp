@@ -1,11 +1,11 @@
-#include "app/api.h"
+#include "state/api.h"
 #include "page_test_support.h"
 #include "qt_test_app.h"
 #include "reports/computer_report.h"
 #include "reports/drive_report.h"
 #include "reports/report_computer_facts.h"
 #include "reports/report_error.h"
-#include "screens/my_app2.h"
+#include "screens/report_page.h"
 #include "screens/page_services.h"
 #include "screens/pdf_preview.h"
 #include "shell/message_dialog.h"
@@ -17,7 +17,9 @@
 #include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -65,6 +67,7 @@ struct ReportHost {
     QString documentsFolder = documents.path();
     QList<Build> builds;
     QStringList opened;
+    bool viewer = true; // whether a program opens the saved file
     QStringList shared;
     int printed = 0;
     int closed = 0;
@@ -98,7 +101,10 @@ struct ReportHost {
             co_return true;
         };
         services.documentsFolder = [this] { return documentsFolder; };
-        services.openFile = [this](const QString &path) { opened.append(path); };
+        services.openFile = [this](const QString &path) {
+            opened.append(path);
+            return viewer;
+        };
         services.systemCountry = [this] { return country; };
         page = std::make_unique<MyApp2>(bar, services);
         page->resize(900, 900);
@@ -307,6 +313,76 @@ TEST(MyApp2, SaveWritesTheCurrentReportIntoDocumentsAndOpensIt)
     EXPECT_EQ(QDir(host.documents.path()).entryList(QDir::Files), QStringList { "Zovrek Data.pdf" });
 }
 
+// A documents folder that does not exist yet is made; the user is told where the report went,
+// and, when no program opened it, that too.
+TEST(MyApp2, SaveMakesAMissingDocumentsFolderAndSaysWhereTheReportWent)
+{
+    struct Case {
+        const char *what;
+        bool viewer;
+    };
+    for (const Case c : { Case { "a viewer opens it", true }, Case { "no program opens it", false } }) {
+        SCOPED_TRACE(c.what);
+        ReportHost host;
+        host.documentsFolder = host.documents.filePath("home/jane/Documents");
+        host.viewer = c.viewer;
+        MyApp2 &page = host.open();
+        const QString path = host.documentsFolder + "/Zovrek Data.pdf";
+        EXPECT_EQ(page.saveAsFile(), path);
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().startsWith("%PDF"));
+        EXPECT_EQ(host.opened, QStringList { path });
+        const auto *toast = page.window()->findChild<shell::SnackBar *>();
+        const auto *dialog = page.findChild<shell::MessageDialog *>();
+        if (c.viewer) {
+            ASSERT_NE(toast, nullptr);
+            EXPECT_EQ(toast->message(), "The report was saved to " + path);
+            EXPECT_EQ(dialog, nullptr);
+        } else {
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(
+                dialog->text(), "The report was saved to " + path + ", but no program on this computer could open it.");
+        }
+    }
+}
+
+// The page's real services: the documents folder of a new account that was never made, and a
+// desktop with no program that opens files.
+TEST(MyApp2, RealSaveIntoANewAccountsDocumentsFolder)
+{
+    testApp();
+    QTemporaryDir home;
+    QTemporaryDir noPrograms;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    qputenv("PATH", noPrograms.path().toUtf8());
+    Api api;
+    ReportPageServices services = reportPageServices(api);
+    services.readDrives = [] { return QList<DriveData> {}; };
+    services.printingInfo = []() -> QCoro::Task<PrintCapabilities> { co_return PrintCapabilities {}; };
+    {
+        MyApp2 page(shell::AppBarServices {}, services);
+        ASSERT_TRUE(waitUntil([&] { return page.isReady(); }));
+        page.tabBar()->setCurrentIndex(1);
+        const QString path = home.filePath("Documents/Zovrek Data.pdf");
+        EXPECT_EQ(page.saveAsFile(), path);
+        EXPECT_TRUE(QFile::exists(path));
+        const auto *dialog = page.findChild<shell::MessageDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->text().startsWith("The report was saved to " + path)) << dialog->text().toStdString();
+    }
+    qputenv("HOME", oldHome);
+    qputenv("PATH", oldPath);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
 TEST(MyApp2, SaveThatCannotWriteSaysWhyAndOpensNothing)
 {
     QTemporaryDir scratch;
@@ -418,3 +494,96 @@ TEST(MyApp2, WithNoDrivesTheDriveReportIsItsHeadingAlone)
 }
 
 } // namespace
+
+namespace {
+
+// A PDF of one page of the format's size, black from edge to edge.
+QByteArray blackPdf(QSizeF points)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter(&writer);
+    painter.fillRect(QRect(QPoint(0, 0), writer.pageLayout().fullRectPixels(writer.resolution()).size()), Qt::black);
+    painter.end();
+    return bytes;
+}
+
+// The bounding box of the dark pixels of an image.
+QRect darkBox(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+} // namespace
+
+TEST(PrintFit, APageKeepsItsProportionsCentredOnAnyPaper)
+{
+    struct Case {
+        const char *what;
+        QSizeF page;
+        QRect sheet;
+        QRect expected;
+    };
+    const Case cases[] = {
+        { "same proportions fill the sheet", { 612, 792 }, { 0, 0, 1224, 1584 }, { 0, 0, 1224, 1584 } },
+        { "Letter on a narrower, taller A4 sheet: full width, centred top to bottom", { 612, 792 },
+            { 0, 0, 2480, 3508 }, { 0, 149, 2480, 3209 } },
+        { "A4 on a wider Letter sheet: full height, centred side to side", { 595.28, 841.89 }, { 0, 0, 2550, 3300 },
+            { 108, 0, 2333, 3300 } },
+        { "a landscape page on upright paper: full width", { 792, 612 }, { 0, 0, 1000, 2000 }, { 0, 613, 1000, 773 } },
+        { "the sheet's own origin is kept", { 100, 100 }, { 10, 20, 300, 100 }, { 110, 20, 100, 100 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pageOnSheet(c.page, c.sheet), c.expected);
+    }
+}
+
+// The real printing path onto paper other than the document's: a Letter page printed on A4
+// is neither stretched nor cut, and sits in the middle of the sheet.
+TEST(PrintFit, PrintingOnOtherPaperKeepsThePageProportions)
+{
+    testApp();
+    QByteArray pdf = blackPdf({ 612, 792 });
+    QBuffer bytes(&pdf);
+    bytes.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&bytes);
+    ASSERT_EQ(document.pageCount(), 1);
+
+    QTemporaryDir folder;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath("printed.pdf"));
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    ASSERT_TRUE(printPages(document, printer));
+
+    QPdfDocument printed;
+    printed.load(folder.filePath("printed.pdf"));
+    ASSERT_EQ(printed.pageCount(), 1);
+    const QSizeF sheet = printed.pagePointSize(0);
+    EXPECT_NEAR(sheet.width(), 595.28, 0.5);
+    const QSize pixels = (sheet * 2).toSize();
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter onWhite(&image);
+    onWhite.drawImage(0, 0, printed.render(0, pixels));
+    onWhite.end();
+    const QRect black = darkBox(image);
+    ASSERT_FALSE(black.isEmpty());
+    EXPECT_NEAR(double(black.width()) / black.height(), 612.0 / 792.0, 0.01);
+    EXPECT_NEAR(black.width(), pixels.width(), 2);
+    EXPECT_NEAR(black.top(), pixels.height() - 1 - black.bottom(), 2);
+    EXPECT_GT(black.top(), 20); // white above and below: nothing stretched to the sheet's height
+}

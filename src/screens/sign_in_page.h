@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/universal_app_bar.h"
+#include "shell/app_bar.h"
 #include "shell/window_effect.h"
 
 #include <QString>
@@ -24,6 +24,9 @@ struct SignInServices {
     std::function<void()> showSignedInApp;
     // Whether a profile exists; empty: the profile file's own test.
     std::function<bool()> profileExists;
+    // What stands in the way of "launch" (the data folder cannot be written), shown in one
+    // line above the button; empty: nothing.
+    std::function<QString()> launchProblem;
 };
 
 // The page on which the user registers the computer (button "launch") or, in contact-options

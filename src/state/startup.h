@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/drive_wake.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -12,8 +14,10 @@ struct Startup {
 
     // The hardware-information step: battery step, drive records, start-up drive pass,
     // hardware facts, profile refresh. Throws the first failure of its steps; the profile
-    // is then not written.
-    QCoro::Task<void> loadHardwareInfo();
+    // is then not written. Completes with why the drive pass could not write Datalog.json
+    // (the step goes on without it), or an empty text.
+    // The drives are read off the UI thread; `collect` leaves sleeping disks asleep.
+    QCoro::Task<QString> loadHardwareInfo(DriveWake wake = DriveWake::MayWake);
     // Fetches installtest.ps1 from the download host into the data folder, replacing any
     // earlier copy; throws when it cannot be fetched or written.
     QCoro::Task<void> downloadFile();

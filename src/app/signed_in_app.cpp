@@ -1,7 +1,7 @@
-#include "my_app.h"
+#include "signed_in_app.h"
 
-#include "app/api.h"
 #include "records/logger.h"
+#include "state/api.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -20,10 +20,16 @@ MyApp &MyApp::instance()
 
 void MyApp::build()
 {
+    build(DriveWake::MayWake);
+}
+
+void MyApp::build(DriveWake wake)
+{
+    m_wake = wake;
     if (!m_timer) {
         m_timer = new QTimer;
         m_timer->setInterval(m_period);
-        QObject::connect(m_timer, &QTimer::timeout, [this] { dataLogTick(); });
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { dataLogTick(); });
         m_timer->start();
     }
     if (m_shell)
@@ -34,7 +40,7 @@ void MyApp::dataLogTick()
 {
     // A failed tick is not shown and does not stop the timer; its entries wait for the next.
     try {
-        Api::instance().saveDataLogToFile(true, [this] { build(); });
+        Api::instance().saveDataLogToFile(true, [this] { build(DriveWake::LeaveAsleep); });
     } catch (const std::exception &error) {
         qWarning() << "data-log merge failed:" << error.what();
     }

@@ -1,11 +1,14 @@
-#include "my_sign_in_page.h"
+#include "sign_in_page.h"
 
-#include "app/api.h"
 #include "email_check.h"
+#include "records/data_folder.h"
 #include "records/profile.h"
 #include "screens_logging.h"
 #include "shell/message_dialog.h"
+#include "state/api.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -65,6 +68,34 @@ QLineEdit *outlinedField(const QString &name, const QString &hint)
     return field;
 }
 
+// What failed and what the user can do about it: a computer whose drives could not be read
+// and a data folder that may not be written call for different help.
+QString notRegisteredText(const std::exception &failure)
+{
+    QString help;
+    if (const auto *profile = dynamic_cast<const records::ProfileError *>(&failure)) {
+        const QString dataFolder = QDir::toNativeSeparators(QFileInfo(records::profilePath()).absolutePath());
+        switch (profile->reason()) {
+        case records::ProfileError::Reason::NoDrive:
+            help = QStringLiteral("Zovrek needs to read at least one drive (it may need administrator rights).");
+            break;
+        case records::ProfileError::Reason::WriteFailed:
+            help = QStringLiteral("Zovrek needs to write to its data folder %1 (it may need administrator rights).")
+                       .arg(dataFolder);
+            break;
+        case records::ProfileError::Reason::NotAnObject:
+        case records::ProfileError::Reason::NoDataObject:
+            help = QStringLiteral("Zovrek could not read its profile in %1.").arg(dataFolder);
+            break;
+        }
+    }
+    QString text
+        = QStringLiteral("This computer could not be registered: %1\n\n").arg(QString::fromUtf8(failure.what()));
+    if (!help.isEmpty())
+        text += help + QLatin1Char(' ');
+    return text + QStringLiteral("Please try again.");
+}
+
 } // namespace
 
 MySignInPage::MySignInPage(Api &api, shell::AppBarServices bar, SignInServices services, QWidget *parent)
@@ -109,6 +140,17 @@ MySignInPage::MySignInPage(Api &api, shell::AppBarServices bar, SignInServices s
     connect(why, &QPushButton::clicked, this, &MySignInPage::whyWeCollect);
     form->addWidget(why, 0, Qt::AlignLeft);
     form->addSpacing(8);
+
+    if (!m_contactMode && m_services.launchProblem) {
+        const QString problem = m_services.launchProblem();
+        if (!problem.isEmpty()) {
+            auto *line = new QLabel(problem);
+            line->setObjectName(QStringLiteral("launchProblem"));
+            line->setWordWrap(true);
+            line->setStyleSheet(QStringLiteral("color: #e0a030;"));
+            form->addWidget(line);
+        }
+    }
 
     auto *button = new QPushButton(m_contactMode ? QStringLiteral("Save") : QStringLiteral("launch"));
     button->setObjectName(QStringLiteral("actionButton"));
@@ -221,7 +263,7 @@ QCoro::Task<> MySignInPage::completeSignIn()
         if (m_services.makeJsonFileAndFillin)
             co_await m_services.makeJsonFileAndFillin();
     } catch (const std::exception &failure) {
-        failed = QString::fromUtf8(failure.what());
+        failed = notRegisteredText(failure);
         qCWarning(lcScreens) << "the profile could not be made:" << failure.what();
     }
     if (!self)
@@ -230,11 +272,7 @@ QCoro::Task<> MySignInPage::completeSignIn()
     // again, rather than leave the page loading for ever.
     if (!failed.isEmpty()) {
         setLoading(false);
-        shell::MessageDialog::show(this, QStringLiteral("Not registered"),
-            QStringLiteral("This computer could not be registered: %1\n\nZovrek needs to read at least one "
-                           "drive (it may need administrator rights). Please try again.")
-                .arg(failed),
-            { kOk });
+        shell::MessageDialog::show(this, QStringLiteral("Not registered"), failed, { kOk });
         co_return;
     }
     try {

@@ -1,0 +1,169 @@
+// The window program as a user starts it: the real `zovrek` binary on the offscreen
+// platform, its data folder in a temporary folder, the maker's hosts on 127.0.0.1.
+
+#include "platform/test_application.h"
+#include "records/profile.h"
+#include "support/local_http_server.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs the test's own event loop (the local hosts answer from it) until `done` holds or
+// `limit` has passed; true when `done` held.
+bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
+{
+    QDeadlineTimer deadline(limit);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void spinFor(std::chrono::milliseconds period)
+{
+    spinUntil([] { return false; }, period);
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApplication();
+        // Without administrator rights the program restarts itself through pkexec.
+        if (geteuid() != 0)
+            GTEST_SKIP() << "the window program starts as a plain user only through pkexec";
+        ASSERT_TRUE(m_data.isValid());
+        ASSERT_TRUE(m_runtime.isValid());
+    }
+    void TearDown() override
+    {
+        for (QProcess *process : m_started) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(10000);
+            }
+            delete process;
+        }
+    }
+
+    QString dataFile(const QString &name) const { return m_data.path() + QStringLiteral("/Zovrek/") + name; }
+
+    void registerComputer() const
+    {
+        ASSERT_TRUE(QDir().mkpath(m_data.path() + QStringLiteral("/Zovrek")));
+        records::Json profile = records::defaultProfile();
+        profile["data"]["user_email"] = "owner@example.com";
+        QFile file(dataFile(QStringLiteral("Zovrek.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(profile.dump(2)));
+    }
+
+    QProcessEnvironment environment(const QString &hosts, int timeoutMs) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("PROGRAMDATA"), m_data.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        environment.insert(QStringLiteral("ZOVREK_SMART_CAPTURE"), QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
+        environment.insert(QStringLiteral("ZOVREK_DOWNLOAD_URL"), hosts);
+        environment.insert(QStringLiteral("ZOVREK_API_URL"), hosts);
+        environment.insert(QStringLiteral("ZOVREK_NETWORK_TIMEOUT_MS"), QString::number(timeoutMs));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zovrek.app.info=true"));
+        return environment;
+    }
+
+    QProcess *startProgram(const QProcessEnvironment &environment)
+    {
+        auto *process = new QProcess;
+        m_started.append(process);
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), {});
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+
+    // The start order writes the machine key only after the main page has been drawn.
+    bool mainPageWasShown() const { return QFile::exists(dataFile(QStringLiteral("ZovrekWkey.txt"))); }
+
+    static QString output(QProcess *process)
+    {
+        return QString::fromLocal8Bit(process->readAllStandardError() + process->readAllStandardOutput());
+    }
+
+    QTemporaryDir m_data;
+    QTemporaryDir m_runtime;
+    QList<QProcess *> m_started;
+};
+
+TEST_F(ProgramTest, AHostThatNeverAnswersOnlyDelaysTheStart)
+{
+    LocalHttpServer silent;
+    silent.setSilent(true);
+    registerComputer();
+    constexpr int kTimeoutMs = 300;
+    QProcess *program = startProgram(environment(silent.url(), kTimeoutMs));
+
+    const bool shown = spinUntil(
+        [&] { return mainPageWasShown() || program->state() == QProcess::NotRunning; }, std::chrono::seconds(60));
+    // Several more time-outs' worth: a reply deleted too early fails on a later event.
+    spinFor(std::chrono::milliseconds(4 * kTimeoutMs));
+    ASSERT_EQ(program->state(), QProcess::Running)
+        << "exit status " << program->exitStatus() << ", code " << program->exitCode() << "\n"
+        << output(program).toStdString();
+    EXPECT_TRUE(shown) << output(program).toStdString();
+    EXPECT_TRUE(silent.requestedPaths.contains(QStringLiteral("/zovrek_remake/download/installtest.ps1")))
+        << silent.requestedPaths.join(' ').toStdString();
+    EXPECT_TRUE(silent.requestedPaths.contains(QStringLiteral("/zovrek_remake/download/zovrekTest.xml")))
+        << silent.requestedPaths.join(' ').toStdString();
+    EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("log.txt")))) << "the start order ran to its end";
+}
+
+TEST_F(ProgramTest, ASecondStartBringsTheFirstWindowForwardAndEnds)
+{
+    registerComputer();
+    // A refused connection fails at once: the start is quick.
+    const QProcessEnvironment hosts = environment(QStringLiteral("http://127.0.0.1:1"), 2000);
+    QProcess *first = startProgram(hosts);
+    ASSERT_TRUE(spinUntil(
+        [&] { return mainPageWasShown() || first->state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
+    ASSERT_EQ(first->state(), QProcess::Running) << output(first).toStdString();
+
+    QProcess *second = startProgram(hosts);
+    ASSERT_TRUE(spinUntil([&] { return second->state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0) << output(second).toStdString();
+
+    QString firstOutput;
+    const bool broughtForward = spinUntil(
+        [&] {
+            firstOutput += output(first);
+            return firstOutput.contains(QStringLiteral("a later start brought the window forward"));
+        },
+        std::chrono::seconds(10));
+    EXPECT_TRUE(broughtForward) << firstOutput.toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // Commands are not window programs: they run beside it.
+    QProcess status;
+    status.setProcessEnvironment(hosts);
+    status.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("status"), QStringLiteral("--json") });
+    ASSERT_TRUE(status.waitForFinished(60000));
+    EXPECT_EQ(status.exitCode(), 0);
+    EXPECT_TRUE(status.readAllStandardOutput().startsWith('['));
+}
+
+} // namespace
