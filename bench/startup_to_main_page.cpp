@@ -22,7 +22,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && qobject_cast<screens::MyHomePage *>(watched)) {
+        // The page is painted first with "Reading the drives…"; the figure is the page with its cards.
+        const auto *page = qobject_cast<screens::MyHomePage *>(watched);
+        if (event->type() == QEvent::Paint && page && !page->readingDrives()) {
             if (qEnvironmentVariableIsSet("ZOVREK_BENCH_VERBOSE"))
                 qInfo(
                     "main page painted %lld ms after the application object", static_cast<long long>(clock.elapsed()));

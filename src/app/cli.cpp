@@ -172,8 +172,9 @@ std::vector<metrics::DriveMetrics> driveMetrics(const QList<DriveStatus> &status
 }
 
 // Reads every drive afresh and gives the exposition; `failure` says why the drives could not
-// be read. `earlierStepsSucceeded` false marks the collection failed even when they were.
-std::string readDriveMetrics(bool earlierStepsSucceeded, QString &failure)
+// be read. `earlierStepsSucceeded` false marks the collection failed even when they were;
+// `collect` leaves sleeping disks asleep, and they keep their last reading.
+std::string readDriveMetrics(bool earlierStepsSucceeded, DriveWake wake, QString &failure)
 {
     metrics::CollectMetrics collect { .success = false,
         .timestampSeconds = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 };
@@ -181,7 +182,7 @@ std::string readDriveMetrics(bool earlierStepsSucceeded, QString &failure)
     try {
         Api api;
         DriveLibrary &library = driveLibrary(platform::BindingSet::MainAndStartup);
-        const QList<DriveData> data = initializeAllDriveData(library, &api);
+        const QList<DriveData> data = library.readAll(wake).drives;
         drives = driveMetrics(evaluateAll(data, api));
         collect.success = earlierStepsSucceeded;
     } catch (const std::exception &error) {
@@ -359,7 +360,7 @@ int runCollect(const Collect &command, QTextStream &err)
         return exitCode;
     // Written even when the profile was not, so that the monitoring sees the failure.
     QString failure;
-    const std::string text = readDriveMetrics(reason.isEmpty(), failure);
+    const std::string text = readDriveMetrics(reason.isEmpty(), DriveWake::LeaveAsleep, failure);
     if (!failure.isEmpty()) {
         err << "zovrek: collect: the drives could not be read: " << failure << '\n';
         exitCode = 1;
@@ -375,7 +376,7 @@ int runCollect(const Collect &command, QTextStream &err)
 int runMetrics(QTextStream &out, QTextStream &err)
 {
     QString failure;
-    out << QString::fromStdString(readDriveMetrics(true, failure));
+    out << QString::fromStdString(readDriveMetrics(true, DriveWake::MayWake, failure));
     if (failure.isEmpty())
         return 0;
     err << "zovrek: metrics: the drives could not be read: " << failure << '\n';

@@ -59,7 +59,8 @@ QByteArray generateDocument(const PageFormat &format, const CustomData &data, co
         heading.spaceBefore = 14;
         heading.spaceAfter = 8;
         document.addHeading(heading);
-        document.addParagraph(verdictLine(drive.verdict), { family, bodySize, false, black }, Align::Left, 6);
+        // The drive's own verdict sits between its heading and its table and stays with both.
+        document.addParagraph(verdictLine(drive.verdict), { family, bodySize, false, black }, Align::Left, 6, true);
 
         if (!drive.hasSmartData()) {
             // No attribute table to show, and no health that could be read as full.

@@ -215,7 +215,8 @@ void FlowDocument::addHeading(const HeadingSpec &heading)
     m_blocks.push_back(std::move(block));
 }
 
-void FlowDocument::addParagraph(const QString &text, const TextStyle &style, Align align, double spaceAfter)
+void FlowDocument::addParagraph(
+    const QString &text, const TextStyle &style, Align align, double spaceAfter, bool keepWithNext)
 {
     // Each line is its own piece, so a long paragraph continues on the next page.
     auto layout = makeLayout(text, style, contentWidth(), align);
@@ -227,6 +228,7 @@ void FlowDocument::addParagraph(const QString &text, const TextStyle &style, Ali
         const int baseline = pango_layout_iter_get_baseline(iter);
         Block block;
         block.metrics.height = toPoints(logical.height);
+        block.metrics.keepWithNext = keepWithNext;
         block.primitives.push_back(
             TextLine { layout, line, toPoints(logical.x), toPoints(baseline - logical.y), style.color });
         m_blocks.push_back(std::move(block));

@@ -82,7 +82,9 @@ public:
     double contentWidth() const;
 
     void addHeading(const HeadingSpec &heading);
-    void addParagraph(const QString &text, const TextStyle &style, Align align, double spaceAfter = 0);
+    // `keepWithNext`: every line stays on the page of what follows (a line under a heading).
+    void addParagraph(
+        const QString &text, const TextStyle &style, Align align, double spaceAfter = 0, bool keepWithNext = false);
     void addTable(const TableSpec &table);
 
     // Lays the flow out on pages without drawing: the first of the two passes.

@@ -416,6 +416,18 @@ TEST(StatusCommand, AVirtualDiskWithoutSmartDataIsListed)
     EXPECT_EQ(drives[0]["letters"], "/ /boot");
     EXPECT_EQ(drives[0]["issues"].get<std::string>().rfind("no S.M.A.R.T. data", 0), 0u) << drives[0]["issues"];
     EXPECT_TRUE(drives[0]["attributes"].empty());
+
+    // The metrics name the disk and give no health sample a monitor could read as full.
+    const ZovrekRun metrics = runZovrek({ "metrics" }, capture.path());
+    ASSERT_EQ(metrics.exitCode, 0) << metrics.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(metrics.out)
+                    .contains(QRegularExpression(QStringLiteral("^zovrek_drive_info\\{[^\n]*model=\"vda\"[^\n]*\\} 1$"),
+                        QRegularExpression::MultilineOption)))
+        << metrics.out.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(metrics.out)
+                     .contains(QRegularExpression(
+                         QStringLiteral("^zovrek_drive_health_percent\\{"), QRegularExpression::MultilineOption)))
+        << metrics.out.toStdString();
 }
 
 // Without administrator rights smartctl opens no disk: status says so instead of listing nothing.
