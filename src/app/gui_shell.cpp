@@ -225,6 +225,7 @@ QWidget *GuiShell::homePage()
         history::takePass(pass.drives);
         co_return pass;
     };
+    services.history = &m_history;
     services.batteryPanel = []() -> QCoro::Task<std::optional<int>> {
         const BatteryPanelData data = co_await getBattData(Api::instance());
         if (!data.measured)

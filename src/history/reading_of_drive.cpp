@@ -88,11 +88,16 @@ QStringList criticalIssueLines(const QString &issues)
     return lines;
 }
 
+DriveIdentity identityOfDrive(const DriveData &drive, const DriveSummary &summary)
+{
+    return { drive.serialNumber, summary.model, summary.size, summary.disk };
+}
+
 Reading readingOfDrive(
     const DriveData &drive, const DriveEvaluation &evaluation, const DriveSummary &summary, qint64 time)
 {
     Reading reading;
-    reading.drive = { drive.serialNumber, summary.model, summary.size, summary.disk };
+    reading.drive = identityOfDrive(drive, summary);
     reading.time = time;
     reading.health = evaluation.health.health;
     reading.type = evaluation.health.type;

@@ -7,6 +7,9 @@
 
 namespace history {
 
+// Who the drive is in the history: its serial number and what its summary tells.
+DriveIdentity identityOfDrive(const DriveData &drive, const DriveSummary &summary);
+
 // What the history keeps of one evaluated drive: its identity, health, type, temperature,
 // verdict, the critical issue lines and the counters read from its attributes. Pure.
 Reading readingOfDrive(
