@@ -167,4 +167,50 @@ TEST(HistoryCommands, CollectOverAGarbageHistoryBeginsANewOne)
     EXPECT_GT(Json::parse(history.out.toStdString()).size(), 0u);
 }
 
+// A data log that cannot be written fails the collect as before (exit 1, one line), and the
+// alerts of its reading are printed all the same.
+TEST(HistoryCommands, CollectWithADamagedDataLogExitsOneAndPrintsItsAlerts)
+{
+    QTemporaryDir capture;
+    QTemporaryDir programData;
+    copyFixtures(capture.path());
+    ASSERT_EQ(runZovrek({ QStringLiteral("collect") }, capture.path(), programData.path()).exitCode, 0);
+    QFile log(programData.path() + QStringLiteral("/Zovrek/Datalog.json"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    log.write("{\"driveNumber0\": {\"driveHealth\": 9");
+    log.close();
+
+    setReallocated(capture.path(), 20);
+    const ZovrekRun run = runZovrek({ QStringLiteral("collect") }, capture.path(), programData.path());
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("zovrek: collect: the data log was not written: ")) << run.err.toStdString();
+    const QList<QByteArray> raised = alertLines(run.out);
+    ASSERT_EQ(raised.size(), 1) << run.out.toStdString();
+    EXPECT_EQ(raised.first(), "Reallocated sectors on ST3000DM001-1ER166 (Z501MAQ5) grew from 8 to 20");
+}
+
+// A disk without S.M.A.R.T. data has no health to keep: the history holds the drive beside it only.
+TEST(HistoryCommands, ADiskWithoutSmartDataIsLeftOutOfTheHistory)
+{
+    QTemporaryDir capture;
+    QTemporaryDir programData;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-live.json"),
+        capture.path() + QStringLiteral("/lsblk.json")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOVREK_FIXTURES "/smartctl/ssd-samsung-860evo.json"),
+        capture.path() + QStringLiteral("/a.json")));
+    const Json status = Json::parse(
+        runZovrek({ QStringLiteral("status"), QStringLiteral("--json") }, capture.path(), programData.path())
+            .out.toStdString());
+    ASSERT_GT(status.size(), 1u) << "the capture lists disks without data beside the drive";
+
+    const ZovrekRun collect = runZovrek({ QStringLiteral("collect") }, capture.path(), programData.path());
+    ASSERT_EQ(collect.exitCode, 0) << collect.err.toStdString();
+    const Json readings = Json::parse(
+        runZovrek({ QStringLiteral("history"), QStringLiteral("--json") }, capture.path(), programData.path())
+            .out.toStdString());
+    ASSERT_EQ(readings.size(), 1u) << readings.dump(2);
+    EXPECT_FALSE(readings[0]["health"].is_null());
+    EXPECT_FALSE(readings[0]["serial"].get<std::string>().empty());
+}
+
 } // namespace
