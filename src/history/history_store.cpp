@@ -1,8 +1,8 @@
 #include "history_store.h"
 
-#include "state/api.h"
 #include "platform/platform.h"
 #include "records/logger.h"
+#include "state/api.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -112,6 +112,9 @@ HistoryStore::HistoryStore(QString path, int busyTimeoutMs)
 
 HistoryStore::~HistoryStore()
 {
+    // The statements go before their connection does.
+    m_statements.clear();
+    m_unprepared.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isValid())
@@ -128,6 +131,20 @@ QString HistoryStore::defaultPath()
 QSqlDatabase HistoryStore::database() const
 {
     return QSqlDatabase::database(m_connection, false);
+}
+
+QSqlQuery &HistoryStore::statement(const QString &sql)
+{
+    const auto found = m_statements.find(sql);
+    if (found != m_statements.end())
+        return *found->second;
+    auto query = std::make_unique<QSqlQuery>(database());
+    if (!query->prepare(sql)) {
+        // Kept out of the cache: its exec reports the failure, and the next pass tries anew.
+        m_unprepared.push_back(std::move(query));
+        return *m_unprepared.back();
+    }
+    return *m_statements.emplace(sql, std::move(query)).first->second;
 }
 
 void HistoryStore::open()
@@ -201,6 +218,8 @@ bool HistoryStore::openAndMigrate(QString &failure)
 
 void HistoryStore::moveAside(const QString &reason)
 {
+    m_statements.clear();
+    m_unprepared.clear();
     {
         QSqlDatabase db = database();
         if (db.isValid())
@@ -233,14 +252,18 @@ int HistoryStore::schemaVersion()
 
 qint64 HistoryStore::driveId(const DriveIdentity &drive, bool create)
 {
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT id FROM drives WHERE key = ?"));
-    query.addBindValue(drive.key());
-    if (query.exec() && query.next())
-        return query.value(0).toLongLong();
+    QSqlQuery &lookup = statement(QStringLiteral("SELECT id FROM drives WHERE key = ?"));
+    lookup.addBindValue(drive.key());
+    if (lookup.exec() && lookup.next()) {
+        const qint64 id = lookup.value(0).toLongLong();
+        lookup.finish();
+        return id;
+    }
+    lookup.finish();
     if (!create)
         return 0;
-    query.prepare(QStringLiteral("INSERT INTO drives (key, serial, model, size, disk) VALUES (?, ?, ?, ?, ?)"));
+    QSqlQuery &query
+        = statement(QStringLiteral("INSERT INTO drives (key, serial, model, size, disk) VALUES (?, ?, ?, ?, ?)"));
     query.addBindValue(drive.key());
     query.addBindValue(nonNull(drive.serial));
     query.addBindValue(nonNull(drive.model));
@@ -254,18 +277,19 @@ qint64 HistoryStore::driveId(const DriveIdentity &drive, bool create)
 QList<Mute> HistoryStore::mutesOf(qint64 driveId)
 {
     QList<Mute> found;
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT attribute, value FROM mutes WHERE drive_id = ?"));
+    QSqlQuery &query = statement(QStringLiteral("SELECT attribute, value FROM mutes WHERE drive_id = ?"));
     query.addBindValue(driveId);
     if (query.exec()) {
         while (query.next())
             found.append({ query.value(0).toString(), query.value(1).toString() });
     }
+    query.finish();
     return found;
 }
 
 QList<StoredAlert> HistoryStore::record(const QList<Reading> &readings, const TemperatureLimits &limits)
 {
+    m_unprepared.clear();
     for (int attempt = 0;; ++attempt) {
         QSqlDatabase db = database();
         QList<StoredAlert> raised;
@@ -276,8 +300,8 @@ QList<StoredAlert> HistoryStore::record(const QList<Reading> &readings, const Te
             damaged = isDamage(db.lastError());
         } else {
             try {
-                QSqlQuery previous(db);
-                previous.prepare(QStringLiteral("SELECT ") + readingColumns()
+                // Prepared once per store: a pass runs the same few statements per drive.
+                QSqlQuery &previous = statement(QStringLiteral("SELECT ") + readingColumns()
                     + QStringLiteral(" FROM readings r JOIN drives d ON d.id = r.drive_id WHERE r.drive_id = ? "
                                      "ORDER BY r.id DESC LIMIT 1"));
                 QString insertText = QStringLiteral("INSERT INTO readings (drive_id, time, health, type, temperature, "
@@ -286,14 +310,11 @@ QList<StoredAlert> HistoryStore::record(const QList<Reading> &readings, const Te
                     insertText += QStringLiteral(", ") + QLatin1String(column);
                 insertText += QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?")
                     + QStringLiteral(", ?").repeated(kCounterCount) + u')';
-                QSqlQuery insert(db);
-                insert.prepare(insertText);
-                QSqlQuery insertAlert(db);
-                insertAlert.prepare(
-                    QStringLiteral("INSERT INTO alerts (drive_id, time, kind, attribute, before, after, "
-                                   "text, mute_value) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-                QSqlQuery lift(db);
-                lift.prepare(QStringLiteral("DELETE FROM mutes WHERE drive_id = ? AND attribute = ?"));
+                QSqlQuery &insert = statement(insertText);
+                QSqlQuery &insertAlert
+                    = statement(QStringLiteral("INSERT INTO alerts (drive_id, time, kind, attribute, before, after, "
+                                               "text, mute_value) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+                QSqlQuery &lift = statement(QStringLiteral("DELETE FROM mutes WHERE drive_id = ? AND attribute = ?"));
                 auto check = [&](QSqlQuery &query) {
                     if (!query.exec()) {
                         damaged = damaged || isDamage(query.lastError());
@@ -364,10 +385,12 @@ void HistoryStore::thin(qint64 now)
 {
     const qint64 cutoff = now - kWholeDays * kDayMs;
     const qint64 day = now / kDayMs;
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'thinned_day'"));
-    if (query.exec() && query.next() && query.value(0).toLongLong() == day)
+    QSqlQuery &thinned = statement(QStringLiteral("SELECT value FROM meta WHERE key = 'thinned_day'"));
+    const bool done = thinned.exec() && thinned.next() && thinned.value(0).toLongLong() == day;
+    thinned.finish();
+    if (done)
         return;
+    QSqlQuery query(database());
     query.prepare(QStringLiteral("DELETE FROM readings WHERE time < :cutoff AND id NOT IN (SELECT MAX(id) FROM "
                                  "readings WHERE time < :cutoff GROUP BY drive_id, time / :day)"));
     query.bindValue(QStringLiteral(":cutoff"), cutoff);

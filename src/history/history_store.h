@@ -5,9 +5,13 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 namespace history {
 
@@ -98,10 +102,14 @@ private:
     QList<Mute> mutesOf(qint64 driveId);
     void thin(qint64 now);
     QSqlDatabase database() const;
+    // The statement of `sql`, prepared on first use and kept while the connection is open.
+    QSqlQuery &statement(const QString &sql);
 
     QString m_path;
     QString m_connection;
     int m_busyTimeoutMs;
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    std::vector<std::unique_ptr<QSqlQuery>> m_unprepared;
 };
 
 } // namespace history
