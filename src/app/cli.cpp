@@ -7,7 +7,6 @@
 #include "drives/health.h"
 #include "metrics/drive_metrics.h"
 #include "metrics/exposition_text.h"
-#include "metrics/library_serials.h"
 #include "metrics/textfile.h"
 #include "platform/platform.h"
 #include "state/api.h"
@@ -138,18 +137,15 @@ QString statusText(const QList<DriveStatus> &statuses, DrivePassOutcome outcome)
     return text;
 }
 
-// The drives as the metrics show them; `serials` in library order, left out unless there
-// is one per drive, so that no drive is given another's serial number.
-std::vector<metrics::DriveMetrics> driveMetrics(const QList<DriveStatus> &statuses, QStringList serials)
+// The drives as the metrics show them, each with the serial number read in its own pass.
+std::vector<metrics::DriveMetrics> driveMetrics(const QList<DriveStatus> &statuses)
 {
-    if (serials.size() != statuses.size())
-        serials.clear();
     std::vector<metrics::DriveMetrics> result;
     for (qsizetype i = 0; i < statuses.size(); ++i) {
         const DriveStatus &status = statuses.at(i);
         const DriveData &drive = *status.drive;
         metrics::DriveMetrics sample { .disk = utf8(status.summary.disk),
-            .serial = utf8(serials.value(i)),
+            .serial = utf8(drive.serialNumber),
             .model = utf8(status.summary.model),
             .type = utf8(status.type),
             .size = utf8(status.summary.size),
@@ -187,7 +183,7 @@ std::string readDriveMetrics(bool earlierStepsSucceeded, DriveWake wake, QString
         Api api;
         DriveLibrary &library = driveLibrary(platform::BindingSet::MainAndStartup);
         const QList<DriveData> data = library.readAll(wake).drives;
-        drives = driveMetrics(evaluateAll(data, api), readDriveSerials(library.path()));
+        drives = driveMetrics(evaluateAll(data, api));
         collect.success = earlierStepsSucceeded;
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what()).simplified();
@@ -269,6 +265,18 @@ Command parseCommandLine(const QStringList &arguments)
     }
     if (first == QLatin1String("report"))
         return parseReport(arguments.mid(1));
+    if (first == QLatin1String("history")) {
+        History history;
+        if (const auto bad = parseHistoryArguments(arguments.mid(1), history))
+            return BadArguments { *bad };
+        return history;
+    }
+    if (first == QLatin1String("alerts")) {
+        Alerts alerts;
+        if (const auto bad = parseAlertsArguments(arguments.mid(1), alerts))
+            return BadArguments { *bad };
+        return alerts;
+    }
     return BadArguments { QStringLiteral("unknown command '%1' (try --help)").arg(first) };
 }
 
@@ -282,17 +290,21 @@ QString helpText()
         "Commands:\n"
         "  status [--json]  read and evaluate every drive and print it; writes nothing\n"
         "  collect [--textfile DIR]\n"
-        "                   gather battery, drives and hardware facts once into the profile\n"
-        "                   and the data log, without a window; with --textfile also write\n"
+        "                   gather battery, drives and hardware facts once into the profile,\n"
+        "                   the data log and the history, without a window; prints the\n"
+        "                   alerts it raised, one per line; with --textfile also write\n"
         "                   the drive metrics to DIR/zovrek.prom for node_exporter\n"
         "  metrics          print every drive's metrics in the Prometheus text format\n"
+        "  history [--drive SERIAL] [--since YYYY-MM-DD] [--json|--csv]\n"
+        "                   print the stored readings, oldest first\n"
+        "  alerts [--json]  print the stored alerts, newest first\n"
         "  report smart|computer [--paper A4|Letter] [--landscape] --output FILE\n"
         "                   build the drive S.M.A.R.T. report or the computer report as PDF\n"
         "  --help           show this text\n"
         "  --version        show the program's version\n"
         "\n"
         "Settings (environment): PROGRAMDATA, ZOVREK_SMART_CAPTURE, ZOVREK_SMARTCTL, ZOVREK_API_URL,\n"
-        "  ZOVREK_NETWORK_TIMEOUT_MS\n");
+        "  ZOVREK_NETWORK_TIMEOUT_MS, ZOVREK_HDD_TEMP_LIMIT, ZOVREK_SSD_TEMP_LIMIT\n");
 }
 
 int runStatus(const Status &status, QTextStream &out, QTextStream &err)

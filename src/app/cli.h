@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history_command.h"
+
 #include <QString>
 #include <QStringList>
 #include <variant>
@@ -28,7 +30,8 @@ struct Report {
 struct BadArguments {
     QString message;
 };
-using Command = std::variant<StartApplication, ShowHelp, ShowVersion, Status, BadArguments, Collect, Report, Metrics>;
+using Command = std::variant<StartApplication, ShowHelp, ShowVersion, Status, BadArguments, Collect, Report, Metrics,
+    History, Alerts>;
 
 // `arguments` excludes the program name.
 Command parseCommandLine(const QStringList &arguments);

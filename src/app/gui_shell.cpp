@@ -5,6 +5,8 @@
 #include "app/report_module.h"
 #include "computer/battery_panel_data.h"
 #include "drives/drive_library.h"
+#include "history/history_pass.h"
+#include "history/history_store.h"
 #include "platform/single_instance.h"
 #include "records/data_folder.h"
 #include "screens/hardware_info_screen.h"
@@ -39,7 +41,11 @@ bool trayAvailable()
 class PaintWatcher : public QObject {
     Q_OBJECT
 public:
-    explicit PaintWatcher(QWidget *widget) { widget->installEventFilter(this); }
+    explicit PaintWatcher(QWidget *widget, QObject *parent = nullptr)
+        : QObject(parent)
+    {
+        widget->installEventFilter(this);
+    }
 
 Q_SIGNALS:
     void painted();
@@ -61,7 +67,15 @@ constexpr std::chrono::milliseconds kLongestWaitForPaint { 1000 };
 GuiShell::GuiShell(platform::SingleInstance *instance)
     : m_tray(m_window)
     , m_instance(instance)
+    , m_history(history::HistoryStore::defaultPath())
 {
+    history::setPassSink([this](const QList<DriveData> &drives) { m_history.take(drives); });
+    m_history.setNotify([this](const QStringList &texts) {
+        if (!m_tray.icon())
+            return;
+        for (const QString &text : texts)
+            m_tray.icon()->showMessage(QStringLiteral("Zovrek"), text, QSystemTrayIcon::Warning);
+    });
     useProgramLocale();
     // The window was made before; its pages and dialogs take their locale from it.
     m_window.setLocale(QLocale());
@@ -73,8 +87,19 @@ GuiShell::GuiShell(platform::SingleInstance *instance)
 
 GuiShell::~GuiShell()
 {
+    history::setPassSink({});
     if (MyApp::instance().shell() == this)
         MyApp::instance().setShell(nullptr);
+}
+
+void GuiShell::startHistoryAfterPaint(QWidget *page)
+{
+    auto *watcher = new PaintWatcher(page, page);
+    QObject::connect(watcher, &PaintWatcher::painted, watcher, [this, watcher] {
+        watcher->deleteLater();
+        // The next turn: the painted page reaches the screen first.
+        QTimer::singleShot(0, &m_history, [this] { m_history.start(); });
+    });
 }
 
 void GuiShell::setTrayAvailableForTesting(std::optional<bool> available)
@@ -139,7 +164,9 @@ void GuiShell::initSystemTray()
 
 void GuiShell::showSignedIn()
 {
-    m_window.pages().replaceAll(homePage());
+    QWidget *page = homePage();
+    m_window.pages().replaceAll(page);
+    startHistoryAfterPaint(page);
     // A fresh main page replaces the hardware page too (the data-log timer does so from any
     // page), so the window goes back from maximised to its corner.
     if (m_window.isMaximized())
@@ -159,7 +186,9 @@ QCoro::Task<void> GuiShell::pageDrawn()
 
 void GuiShell::showSignIn()
 {
-    m_window.pages().replaceAll(signInPage());
+    QWidget *page = signInPage();
+    m_window.pages().replaceAll(page);
+    startHistoryAfterPaint(page);
     showWindowOnce();
 }
 
@@ -193,8 +222,10 @@ QWidget *GuiShell::homePage()
     services.readPass = []() -> QCoro::Task<DrivePass> {
         DrivePass pass = co_await readMainDrives(MyApp::instance().driveWake());
         Api::instance().clearDriveLists();
+        history::takePass(pass.drives);
         co_return pass;
     };
+    services.history = &m_history;
     services.batteryPanel = []() -> QCoro::Task<std::optional<int>> {
         const BatteryPanelData data = co_await getBattData(Api::instance());
         if (!data.measured)

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "app/signed_in_app.h"
+#include "history/history_writer.h"
+#include "shell/app_bar.h"
 #include "shell/main_window.h"
 #include "shell/system_tray.h"
-#include "shell/app_bar.h"
 
 #include <optional>
 
@@ -35,6 +36,7 @@ public:
     void bringForward();
 
     shell::MainWindow &window() { return m_window; }
+    history::HistoryWriter &historyWriter() { return m_history; }
     shell::SystemTray &tray() { return m_tray; }
     // Tests decide whether the desktop has a tray (no value: ask the desktop).
     static void setTrayAvailableForTesting(std::optional<bool> available);
@@ -46,10 +48,13 @@ private:
     QWidget *startingPage();
     // Later roots replace the page; the window is placed and shown only the first time.
     void showWindowOnce();
+    // The history's database is opened once this root page has been painted.
+    void startHistoryAfterPaint(QWidget *page);
 
     shell::MainWindow m_window;
     shell::SystemTray m_tray;
     platform::SingleInstance *m_instance;
     bool m_windowShown = false;
     bool m_steppedAside = false;
+    history::HistoryWriter m_history;
 };

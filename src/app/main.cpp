@@ -64,8 +64,13 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
         return cli::runStatus(*status, out, err);
     if (const auto *report = std::get_if<cli::Report>(&command))
         return cli::runReport(*report, err);
+    if (const auto *history = std::get_if<cli::History>(&command))
+        return cli::runHistory(*history, out, err);
+    if (const auto *alerts = std::get_if<cli::Alerts>(&command))
+        return cli::runAlerts(*alerts, out, err);
     if (std::holds_alternative<cli::Metrics>(command))
         return cli::runMetrics(out, err);
+    cli::recordCollectPasses(out, err);
     return cli::runCollect(std::get<cli::Collect>(command), err);
 }
 

@@ -2,6 +2,7 @@
 #include "computer/battery_record.h"
 #include "computer/hardware_facts.h"
 #include "drives/drive_library.h"
+#include "history/history_pass.h"
 #include "records/profile.h"
 #include "records/startup_drive_pass.h"
 #include "state/api.h"
@@ -14,6 +15,7 @@ QCoro::Task<QString> Startup::loadHardwareInfo(DriveWake wake)
     const DrivePass pass = co_await readMainDrives(wake);
     api.clearDriveLists();
     const QString dataLogFailure = records::buildSpecificAttributeDisplays(pass.drives, api);
+    history::takePass(pass.drives);
     const HardwareFacts facts = co_await gatherHardwareFactsInBackground(platform::BindingSet::MainAndStartup);
     records::refreshProfile(records::ProfileHardware { facts.computerName, facts.cpuName, facts.windowsName,
                                 facts.windowsRelease, facts.cpuSpeed, facts.ramBytesText },

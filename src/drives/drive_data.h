@@ -21,6 +21,7 @@ struct DriveData {
     QList<int> worstValues;
     QList<int> thresholds;
     QStringList rawValues; // hexadecimal text
+    QString serialNumber; // "" when the drive or the library tells none
     DriveVerdict verdict; // from the library's verdict entry, beside the six columns
     // Why the drive has no S.M.A.R.T. data; empty for a drive that was read. Such a drive is
     // listed with its description only and never evaluated.

@@ -161,6 +161,7 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
             = reinterpret_cast<InitializeDrivesWithOptionsFn>(m_library.resolve("initializeDrivesWithOptions"));
         m_driveProblem = reinterpret_cast<TextQueryFn>(m_library.resolve("driveProblem"));
         m_lastDrivePass = reinterpret_cast<LastDrivePassFn>(m_library.resolve("lastDrivePass"));
+        m_sendSerials = reinterpret_cast<SendDriveSerialsFn>(m_library.resolve("sendDriveSerials"));
         m_optionalResolved = true;
     }
 
@@ -170,6 +171,15 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
     const QStringList descriptions = list ? copyTexts(list->texts, countOf(list)) : QStringList();
     if (list)
         release(list);
+
+    // Read in the same locked pass as the list, so serial i belongs to description i.
+    QStringList serials;
+    if (m_sendSerials) {
+        if (CDataArray *array = m_sendSerials()) {
+            serials = copyTexts(array->texts, countOf(array));
+            release(array);
+        }
+    }
 
     DrivePass pass;
     std::vector<char> text(64 * 1024, '\0');
@@ -182,6 +192,7 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
     for (int i = 0; i < descriptions.size(); ++i) {
         DriveData drive;
         drive.description = descriptions.at(i);
+        drive.serialNumber = serials.value(i).trimmed();
         if (m_driveProblem && m_driveProblem(i, text.data(), static_cast<int32_t>(text.size())) != 0) {
             drive.noDataReason = QString::fromUtf8(text.data());
             if (drive.noDataReason.isEmpty())

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cdata_array.h>
+#include <drive_serials.h>
 #include <drive_verdicts.h>
 #include <stdexcept>
 
@@ -81,6 +82,7 @@ private:
     InitializeDrivesWithOptionsFn m_initializeWithOptions = nullptr;
     TextQueryFn m_driveProblem = nullptr;
     LastDrivePassFn m_lastDrivePass = nullptr;
+    SendDriveSerialsFn m_sendSerials = nullptr;
     bool m_optionalResolved = false;
 };
 

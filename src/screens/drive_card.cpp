@@ -1,5 +1,7 @@
 #include "drive_card.h"
 
+#include "alert_mutes_panel.h"
+#include "drive_history_dialog.h"
 #include "drives/health.h"
 #include "shell/message_dialog.h"
 #include "shell/rounded_cell.h"
@@ -73,12 +75,13 @@ QString issuesDialogText(const DriveVerdict &verdict, const QString &issuesText)
     return verdictLine(verdict) + QLatin1Char('\n') + issuesText;
 }
 
-DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
+DriveCard::DriveCard(const DriveCardData &data, QWidget *parent, history::HistoryWriter *history)
     : QFrame(parent)
     , m_data(data)
     , m_look(data.noDataReason.isEmpty() ? driveHealthLook(data.type, data.health, data.issues)
                                          : HealthLook { Heart::Broken, HeartColor::Yellow,
                                              kNoSmartDataText + QStringLiteral(": ") + data.noDataReason, false })
+    , m_history(data.historyKey.isEmpty() ? nullptr : history)
 {
     setObjectName(QStringLiteral("driveCard"));
     setFixedHeight(kHeight);
@@ -112,6 +115,16 @@ DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
     letters->setObjectName(QStringLiteral("lettersLabel"));
     namesLayout->addWidget(model);
     namesLayout->addWidget(letters);
+    if (m_history) {
+        auto *historyButton = new QToolButton;
+        historyButton->setObjectName(QStringLiteral("historyButton"));
+        historyButton->setText(QStringLiteral("History"));
+        historyButton->setToolTip(QStringLiteral("Health and temperature over time"));
+        historyButton->setAutoRaise(true);
+        historyButton->setCursor(Qt::PointingHandCursor);
+        connect(historyButton, &QToolButton::clicked, this, [this] { openHistory(); });
+        namesLayout->addWidget(historyButton, 0, Qt::AlignLeft);
+    }
     namesLayout->addStretch();
     scroll->setWidget(names);
     leftLayout->addWidget(scroll);
@@ -162,13 +175,30 @@ DriveCard::DriveCard(const DriveCardData &data, QWidget *parent)
     row->addWidget(right, 1);
 }
 
-void DriveCard::clickHealth()
+shell::MessageDialog *DriveCard::clickHealth()
 {
     if (!m_look.opensIssues)
-        return;
-    shell::MessageDialog::show(this, kIssuesDialogTitle,
+        return nullptr;
+    auto *dialog = shell::MessageDialog::show(this, kIssuesDialogTitle,
         issuesDialogText(m_data.verdict, issuesText(m_data.type, m_data.health, m_data.temperature, m_data.issues)),
         { QStringLiteral("Close") }, {}, shell::MessageDialog::Text::Selectable);
+    if (m_history) {
+        // Above the button row: the drive's alerts to mute and the mutes to take back.
+        if (auto *layout = qobject_cast<QBoxLayout *>(dialog->layout()))
+            layout->insertWidget(layout->count() - 1, new AlertMutesPanel(*m_history, m_data.historyKey));
+    }
+    return dialog;
+}
+
+DriveHistoryDialog *DriveCard::openHistory()
+{
+    if (!m_history)
+        return nullptr;
+    auto *dialog = new DriveHistoryDialog(*m_history, m_data.historyKey, m_data.model, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
+    return dialog;
 }
 
 } // namespace screens

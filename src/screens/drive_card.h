@@ -7,7 +7,16 @@
 #include <QFrame>
 #include <QString>
 
+namespace history {
+class HistoryWriter;
+}
+namespace shell {
+class MessageDialog;
+}
+
 namespace screens {
+
+class DriveHistoryDialog;
 
 // NVMe drives are judged by thresholds; every other type is healthy only at exactly 100.
 // `issues` is the summary text, the hover text of a healthy non-NVMe drive.
@@ -43,6 +52,8 @@ struct DriveCardData {
     DriveVerdict verdict;
     // Set for a drive without S.M.A.R.T. data: the card shows that state and no health figure.
     QString noDataReason;
+    // The drive's key in the history; empty when it has none to show.
+    QString historyKey;
 };
 
 // One drive: a row of two framed cells of equal width. Left the model and letters (hover:
@@ -53,15 +64,20 @@ class DriveCard : public QFrame {
 public:
     static constexpr int kHeight = 96;
 
-    explicit DriveCard(const DriveCardData &data, QWidget *parent = nullptr);
+    // With `history`, the card opens the drive's history and its issues dialog lists the
+    // drive's alerts to mute.
+    explicit DriveCard(const DriveCardData &data, QWidget *parent = nullptr, history::HistoryWriter *history = nullptr);
 
     const HealthLook &look() const { return m_look; }
     // What a click on the health line does: the issues dialog, for the drives that have one.
-    void clickHealth();
+    shell::MessageDialog *clickHealth();
+    // What the history button does: the drive's history dialog (null without a history).
+    DriveHistoryDialog *openHistory();
 
 private:
     DriveCardData m_data;
     HealthLook m_look;
+    history::HistoryWriter *m_history = nullptr;
 };
 
 } // namespace screens

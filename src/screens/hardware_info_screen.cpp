@@ -1,11 +1,11 @@
 #include "hardware_info_screen.h"
 
-#include "state/api.h"
 #include "cell_text.h"
 #include "drives/drive_library.h"
 #include "screens_logging.h"
 #include "shell/svg_icon.h"
 #include "slide_pager.h"
+#include "state/api.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

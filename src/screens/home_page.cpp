@@ -2,6 +2,7 @@
 
 #include "drives/drive_evaluation.h"
 #include "drives/drive_summary.h"
+#include "history/reading_of_drive.h"
 #include "screens_logging.h"
 #include "state/api.h"
 
@@ -149,8 +150,10 @@ void MyHomePage::redraw()
             const DriveEvaluation evaluation = evaluateDrive(drive, m_api);
             const DriveSummary summary = summarizeDrive(drive.description);
             recordDrive(m_api, summary, healthText(evaluation.health.health), evaluation.temperature);
-            cards.append({ summary.disk, summary.model, summary.size, summary.letters, evaluation.health.type,
-                evaluation.health.health, evaluation.health.issues, evaluation.temperature, drive.verdict });
+            DriveCardData card { summary.disk, summary.model, summary.size, summary.letters, evaluation.health.type,
+                evaluation.health.health, evaluation.health.issues, evaluation.temperature, drive.verdict };
+            card.historyKey = history::identityOfDrive(drive, summary).key();
+            cards.append(card);
         }
     } catch (const std::exception &failure) {
         qCWarning(lcScreens) << "a drive could not be evaluated:" << failure.what();
@@ -161,7 +164,7 @@ void MyHomePage::redraw()
         m_cards->addWidget(emptyBox());
     for (const DriveCardData &card : std::as_const(cards)) {
         try {
-            m_cards->addWidget(new DriveCard(card));
+            m_cards->addWidget(new DriveCard(card, nullptr, m_services.history));
         } catch (const std::exception &failure) {
             qCWarning(lcScreens) << "a drive card could not be built:" << failure.what();
             m_cards->addWidget(emptyBox());

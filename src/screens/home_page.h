@@ -13,6 +13,9 @@
 #include <functional>
 
 struct Api;
+namespace history {
+class HistoryWriter;
+}
 class QLabel;
 class QVBoxLayout;
 
@@ -27,6 +30,8 @@ struct HomePageServices {
     std::function<QCoro::Task<DrivePass>()> readPass;
     // The battery panel's reading, started on every drawing.
     BatteryPanelSource batteryPanel;
+    // The drives' history: each card opens its drive's graph and mutes its alerts. None: neither.
+    history::HistoryWriter *history = nullptr;
 };
 
 // The first page of the signed-in application: one card per drive, in the drive library's

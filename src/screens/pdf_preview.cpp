@@ -1,8 +1,7 @@
 #include "pdf_preview.h"
 
-#include <QEvent>
-
 #include <QBuffer>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>

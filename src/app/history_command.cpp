@@ -1,0 +1,190 @@
+#include "history_command.h"
+
+#include "history/history_pass.h"
+#include "history/history_store.h"
+#include "records/data_folder.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTextStream>
+#include <nlohmann/json.hpp>
+
+namespace cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char *kCounterNames[history::kCounterCount] = { "reallocated", "pending", "uncorrectable",
+    "reallocation_events", "media_errors", "percentage_used", "life_left", "power_on_hours", "unsafe_shutdowns" };
+
+QString timeText(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate);
+}
+
+Json optionalJson(const auto &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+QString optionalText(const auto &value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
+// A CSV field, quoted when it holds a separator, a quote or a line break.
+QString csvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
+std::optional<history::HistoryStore> openStore()
+{
+    // Reading an absent history makes none: there is nothing to show.
+    if (!QFileInfo::exists(history::HistoryStore::defaultPath()))
+        return std::nullopt;
+    return std::optional<history::HistoryStore>(std::in_place, history::HistoryStore::defaultPath());
+}
+
+} // namespace
+
+std::optional<QString> parseHistoryArguments(const QStringList &arguments, History &history)
+{
+    bool formatGiven = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &option = arguments.at(i);
+        const bool hasValue = i + 1 < arguments.size();
+        if (option == QLatin1String("--drive") && hasValue && history.serial.isEmpty()) {
+            history.serial = arguments.at(++i);
+            if (history.serial.isEmpty())
+                return QStringLiteral("history: --drive takes a serial number");
+        } else if (option == QLatin1String("--since") && hasValue && !history.since) {
+            const QDate date = QDate::fromString(arguments.at(++i), QStringLiteral("yyyy-MM-dd"));
+            if (!date.isValid())
+                return QStringLiteral("history: --since takes a date as YYYY-MM-DD, not '%1'").arg(arguments.at(i));
+            history.since = date;
+        } else if ((option == QLatin1String("--json") || option == QLatin1String("--csv")) && !formatGiven) {
+            formatGiven = true;
+            history.format = option == QLatin1String("--json") ? History::Format::Json : History::Format::Csv;
+        } else {
+            return QStringLiteral("history: unexpected argument '%1'").arg(option);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> parseAlertsArguments(const QStringList &arguments, Alerts &alerts)
+{
+    for (const QString &option : arguments) {
+        if (option != QLatin1String("--json") || alerts.json)
+            return QStringLiteral("alerts: unexpected argument '%1'").arg(option);
+        alerts.json = true;
+    }
+    return std::nullopt;
+}
+
+int runHistory(const History &options, QTextStream &out, QTextStream &err)
+{
+    QList<history::Reading> readings;
+    try {
+        std::optional<history::HistoryStore> store = openStore();
+        std::optional<qint64> since;
+        if (options.since)
+            since = options.since->startOfDay().toMSecsSinceEpoch();
+        if (store)
+            readings = store->readings(options.serial, since);
+    } catch (const std::exception &error) {
+        err << "zovrek: " << error.what() << '\n';
+        return 1;
+    }
+
+    if (options.format == History::Format::Json) {
+        Json array = Json::array();
+        for (const history::Reading &r : readings) {
+            Json object = { { "time", timeText(r.time).toStdString() }, { "serial", r.drive.serial.toStdString() },
+                { "model", r.drive.model.toStdString() }, { "size", r.drive.size.toStdString() },
+                { "disk", r.drive.disk.toStdString() } };
+            object["health"] = optionalJson(r.health);
+            object["type"] = r.type.toStdString();
+            object["temperature"] = optionalJson(r.temperature);
+            object["verdict"] = r.verdict.toStdString();
+            for (int i = 0; i < history::kCounterCount; ++i)
+                object[kCounterNames[i]] = optionalJson(r.counters.at(static_cast<size_t>(i)));
+            array.push_back(std::move(object));
+        }
+        out << QString::fromStdString(array.dump(2, ' ', false, Json::error_handler_t::replace)) << '\n';
+        return 0;
+    }
+    const QString separator = options.format == History::Format::Csv ? QStringLiteral(",") : QStringLiteral("\t");
+    QStringList header { QStringLiteral("time"), QStringLiteral("serial"), QStringLiteral("model"),
+        QStringLiteral("size"), QStringLiteral("disk"), QStringLiteral("health"), QStringLiteral("type"),
+        QStringLiteral("temperature"), QStringLiteral("verdict") };
+    for (const char *name : kCounterNames)
+        header.append(QString::fromLatin1(name));
+    out << header.join(separator) << '\n';
+    for (const history::Reading &r : readings) {
+        QStringList fields { timeText(r.time), r.drive.serial, r.drive.model, r.drive.size, r.drive.disk,
+            r.health ? QString::number(*r.health) : QString(), r.type, optionalText(r.temperature), r.verdict };
+        for (const auto &counter : r.counters)
+            fields.append(optionalText(counter));
+        if (options.format == History::Format::Csv) {
+            for (QString &field : fields)
+                field = csvField(field);
+        }
+        out << fields.join(separator) << '\n';
+    }
+    return 0;
+}
+
+int runAlerts(const Alerts &options, QTextStream &out, QTextStream &err)
+{
+    QList<history::StoredAlert> alerts;
+    try {
+        std::optional<history::HistoryStore> store = openStore();
+        if (store)
+            alerts = store->alerts();
+    } catch (const std::exception &error) {
+        err << "zovrek: " << error.what() << '\n';
+        return 1;
+    }
+    if (options.json) {
+        Json array = Json::array();
+        for (const history::StoredAlert &a : alerts) {
+            array.push_back({ { "time", timeText(a.time).toStdString() }, { "serial", a.serial.toStdString() },
+                { "model", a.model.toStdString() }, { "kind", a.alert.kind.toStdString() },
+                { "before", a.alert.before.toStdString() }, { "after", a.alert.after.toStdString() },
+                { "text", a.alert.text.toStdString() }, { "muted", a.muted } });
+        }
+        out << QString::fromStdString(array.dump(2, ' ', false, Json::error_handler_t::replace)) << '\n';
+        return 0;
+    }
+    if (alerts.isEmpty())
+        out << "No alerts.\n";
+    for (const history::StoredAlert &a : alerts)
+        out << timeText(a.time) << "  " << a.alert.text << (a.muted ? QStringLiteral("  (muted)") : QString()) << '\n';
+    return 0;
+}
+
+void recordCollectPasses(QTextStream &out, QTextStream &err)
+{
+    history::setPassSink([&out, &err](const QList<DriveData> &drives) {
+        try {
+            records::makeDataFolder();
+            history::HistoryStore store(history::HistoryStore::defaultPath());
+            const QList<history::StoredAlert> raised
+                = store.record(history::readingsOfPass(drives, QDateTime::currentMSecsSinceEpoch()),
+                    history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+            for (const history::StoredAlert &alert : raised)
+                out << alert.alert.text << '\n';
+            out.flush();
+        } catch (const std::exception &error) {
+            err << "zovrek: collect: the history was not stored: " << QString::fromUtf8(error.what()).simplified()
+                << '\n';
+        }
+    });
+}
+
+} // namespace cli

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QTextStream;
+
+namespace cli {
+
+struct History {
+    enum class Format { Text, Json, Csv };
+    QString serial;
+    std::optional<QDate> since;
+    Format format = Format::Text;
+};
+struct Alerts {
+    bool json = false;
+};
+
+// The history commands' arguments (after the command word); a message when they are bad.
+std::optional<QString> parseHistoryArguments(const QStringList &arguments, History &history);
+std::optional<QString> parseAlertsArguments(const QStringList &arguments, Alerts &alerts);
+
+// Print the stored readings, or the alerts newest first. 0, or 1 after one line on `err`.
+int runHistory(const History &history, QTextStream &out, QTextStream &err);
+int runAlerts(const Alerts &alerts, QTextStream &out, QTextStream &err);
+
+// What `collect` adds: each drive pass is recorded in the history at once and the alerts it
+// raised are printed on `out`, one per line. A history that cannot be written costs one
+// line on `err` and leaves the rest of the collect alone.
+void recordCollectPasses(QTextStream &out, QTextStream &err);
+
+} // namespace cli

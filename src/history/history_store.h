@@ -1,0 +1,115 @@
+#pragma once
+
+#include "alert_rules.h"
+#include "history_reading.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+namespace history {
+
+class HistoryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An alert as stored.
+struct StoredAlert {
+    qint64 id = 0;
+    qint64 time = 0;
+    QString driveKey;
+    QString serial;
+    QString model;
+    Alert alert;
+    bool notified = false;
+    bool muted = false; // a mute of its drive and attribute holds its value
+};
+
+struct StoredMute {
+    QString driveKey;
+    QString model;
+    QString serial;
+    Mute mute;
+};
+
+// One point of the graph: a time bucket's first time, lowest health and highest temperature.
+struct GraphPoint {
+    qint64 time = 0;
+    std::optional<double> health;
+    std::optional<int> temperature;
+};
+
+// History.db: every reading of every drive and the alerts they raised, in SQLite through Qt
+// SQL. One object per thread (its own named connection), used on that thread only.
+// - The schema version is PRAGMA user_version; numbered migrations bring an older file up.
+// - A file that is not a database, is damaged or comes from a newer version is moved aside
+//   as "History.db.damaged-<time>" with one line in the error log, and a new one is begun.
+// - Another process holding the file locked is waited for up to the busy time-out.
+// - Readings are ordered by insertion, never by their time: the clock may be set back.
+class HistoryStore {
+public:
+    static constexpr int kSchemaVersion = 2;
+    static constexpr qint64 kWholeDays = 90;
+
+    // Opens (creating when missing) the database at `path`; throws HistoryError when it
+    // can be neither opened nor begun anew (an unwritable folder).
+    explicit HistoryStore(QString path, int busyTimeoutMs = 5000);
+    ~HistoryStore();
+    HistoryStore(const HistoryStore &) = delete;
+    HistoryStore &operator=(const HistoryStore &) = delete;
+
+    // History.db in the data folder.
+    static QString defaultPath();
+
+    QString path() const { return m_path; }
+    int schemaVersion();
+
+    // One pass over the drives: every reading, compared with its drive's previous one, and
+    // the alerts raised, in one transaction; readings beyond the whole days are thinned.
+    // Returns the alerts raised. Throws HistoryError when the write fails (a full disk, a
+    // lock held past the time-out); nothing of the pass is then kept.
+    QList<StoredAlert> record(const QList<Reading> &readings, const TemperatureLimits &limits);
+
+    // Readings in insertion order; `serial` empty for every drive, `since` in ms since epoch.
+    QList<Reading> readings(const QString &serial = QString(), std::optional<qint64> since = std::nullopt);
+    std::optional<Reading> latestReading(const QString &driveKey);
+    // Newest first.
+    QList<StoredAlert> alerts(const QString &driveKey = QString());
+    QList<StoredAlert> unnotifiedAlerts();
+    void markNotified(const QList<qint64> &alertIds);
+
+    void mute(const QString &driveKey, const Mute &mute);
+    void unmute(const QString &driveKey, const QString &attribute);
+    QList<StoredMute> mutes(const QString &driveKey = QString());
+
+    // At most about `buckets` points between `from` and `to` (ms since epoch), grouped in SQL.
+    QList<GraphPoint> graph(const QString &driveKey, qint64 from, qint64 to, int buckets = 400);
+    // The first and the last time of a drive's readings; nullopt without readings.
+    std::optional<std::pair<qint64, qint64>> timeSpan(const QString &driveKey);
+
+private:
+    void open();
+    bool openAndMigrate(QString &failure);
+    void moveAside(const QString &reason);
+    qint64 driveId(const DriveIdentity &drive, bool create);
+    QList<Mute> mutesOf(qint64 driveId);
+    void thin(qint64 now);
+    QSqlDatabase database() const;
+    // The statement of `sql`, prepared on first use and kept while the connection is open.
+    QSqlQuery &statement(const QString &sql);
+
+    QString m_path;
+    QString m_connection;
+    int m_busyTimeoutMs;
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    std::vector<std::unique_ptr<QSqlQuery>> m_unprepared;
+};
+
+} // namespace history

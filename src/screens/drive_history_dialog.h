@@ -1,0 +1,47 @@
+#pragma once
+
+#include "history_graph.h"
+
+#include <QDialog>
+#include <QString>
+
+class QPushButton;
+
+namespace history {
+class HistoryWriter;
+}
+
+namespace screens {
+
+inline const QString kDriveHistoryTitle = QStringLiteral("Drive History");
+
+// One drive's health and temperature over the last day, the last month or its whole
+// history, with its alerts marked. The readings are fetched on the history's own thread, so
+// a database held by another process never holds the window.
+class DriveHistoryDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Range { Day, Month, Everything };
+
+    DriveHistoryDialog(
+        history::HistoryWriter &history, QString driveKey, const QString &driveName, QWidget *parent = nullptr);
+
+    // Shows `range` (the dialog opens on the last day).
+    void choose(Range range);
+    Range range() const { return m_range; }
+    HistoryGraph *graph() const { return m_graph; }
+    QPushButton *rangeButton(Range range) const;
+
+Q_SIGNALS:
+    // The graph shows the chosen range.
+    void loaded();
+
+private:
+    history::HistoryWriter &m_history;
+    QString m_driveKey;
+    Range m_range = Range::Day;
+    HistoryGraph *m_graph = nullptr;
+    QList<QPushButton *> m_rangeButtons;
+};
+
+} // namespace screens
