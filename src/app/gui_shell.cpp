@@ -94,6 +94,15 @@ GuiShell::~GuiShell()
 
 void GuiShell::startHistoryAfterPaint(QWidget *page)
 {
+    // A main page still reading its drives is painted first with the reading notice; the
+    // database waits for the page with its cards, so it takes no time from the drive read.
+    auto *home = qobject_cast<screens::MyHomePage *>(page);
+    if (home && home->readingDrives()) {
+        QObject::connect(
+            home, &screens::MyHomePage::drivesRead, home, [this, home] { startHistoryAfterPaint(home); },
+            Qt::SingleShotConnection);
+        return;
+    }
     auto *watcher = new PaintWatcher(page, page);
     QObject::connect(watcher, &PaintWatcher::painted, watcher, [this, watcher] {
         watcher->deleteLater();
