@@ -32,10 +32,12 @@ QList<int> copyInts(const int32_t *numbers, int count)
 
 // The binding sets may load one and the same library, whose drive list is process-wide: a
 // list and the attribute reads that index into it are taken under one lock for all of them.
+// Never released, as the libraries below: a pass may still run on a pool thread while the
+// process ends, and must not meet a destroyed lock or library.
 QMutex &libraryLock()
 {
-    static QMutex lock;
-    return lock;
+    static QMutex *const lock = new QMutex;
+    return *lock;
 }
 
 int countOf(const CDataArray *array)
@@ -219,10 +221,10 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
 
 DriveLibrary &driveLibrary(platform::BindingSet set)
 {
-    static std::array<std::unique_ptr<DriveLibrary>, 3> libraries;
-    auto &library = libraries.at(static_cast<std::size_t>(set));
+    static std::array<DriveLibrary *, 3> libraries {};
+    DriveLibrary *&library = libraries.at(static_cast<std::size_t>(set));
     if (!library)
-        library = std::make_unique<DriveLibrary>(platform::nativeLibraryPath(platform::NativeLibrary::Working, set));
+        library = new DriveLibrary(platform::nativeLibraryPath(platform::NativeLibrary::Working, set));
     return *library;
 }
 
