@@ -2,6 +2,7 @@
 
 #include "background_call.h"
 #include "state/api.h"
+#include "system_drive_order.h"
 
 #include <QMutex>
 #include <algorithm>
@@ -216,6 +217,8 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
     const QList<DriveVerdict> verdicts = receivedDriveVerdicts(static_cast<int>(pass.drives.size()));
     for (qsizetype i = 0; i < pass.drives.size(); ++i)
         pass.drives[i].verdict = verdicts.value(i);
+    if (platform::current() == platform::Os::Windows)
+        putSystemDriveFirst(pass.drives, windowsSystemDriveLetter(qEnvironmentVariable("SystemDrive")));
     return pass;
 }
 
