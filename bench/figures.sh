@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every figure we hold ourselves to, measured on this machine in one go:
 #  - process start to the main drive page painted, and resident memory once settled, for
-#    Zovrek, a minimal Qt 6 window with a tray icon, and GSmartControl when it is installed;
+#    Zovrek, a minimal Qt 6 tool window with a tray icon and one label, and GSmartControl when it is installed;
 #  - idle system calls with the window hidden (strace), between data-log ticks;
 #  - the drive evaluation, capture read, data-log merge and report benchmarks.
 # Needs xvfb-run and xdotool; strace for the idle figure.
@@ -24,15 +24,27 @@ export ZOVREK_DOWNLOAD_URL=http://127.0.0.1:9 ZOVREK_API_URL=http://127.0.0.1:9 
 export QT_QPA_PLATFORM=xcb
 
 measure() {
-  median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+  median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
   ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
-  # Median wall time in ms of runs of a program that quits at its first paint.
-  time_to_paint() {
+  # Wall time in ms (one decimal) of one run of a program that quits at its first paint.
+  run_to_paint() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    awk -v ns=$((end - start)) 'BEGIN {printf "%.1f\n", ns / 1e6}'
+  }
+
+  # Medians of runs of zovrek's start and the minimal window's, taken in turns so that a
+  # change in the machine's load falls on both alike.
+  start_medians() {
+    : >"$data/z" && : >"$data/m"
     for _ in $(seq "$runs"); do
-      /usr/bin/time -f '%e' -o "$data/t" "$@" >/dev/null 2>&1 || true
-      awk '{printf "%d\n", $1 * 1000}' "$data/t"
-    done | median
+      run_to_paint "$bin/startup_to_main_page" >>"$data/z"
+      run_to_paint "$bin/minimal_tray_window" >>"$data/m"
+    done
+    echo "$(median <"$data/z") $(median <"$data/m")"
   }
 
   # Median wall time in ms from start until a window of the program is visible (for a
@@ -59,8 +71,7 @@ measure() {
   }
 
   local z m g zr mr gr
-  z=$(time_to_paint "$bin/startup_to_main_page")
-  m=$(time_to_paint "$bin/minimal_tray_window")
+  read -r z m < <(start_medians)
   zr=$(settled_rss "$bin/zovrek")
   mr=$(settled_rss "$bin/minimal_tray_window" --stay)
   echo "start to main page painted (median of $runs):"
@@ -72,7 +83,7 @@ measure() {
     echo "  gsmartcontrol: not installed"
   fi
   echo "resident memory once settled:"
-  echo "  zovrek ${zr} kB, minimal Qt window ${mr} kB, ratio $(ratio "$zr" "$mr") (goal: at most 1.5)"
+  echo "  zovrek ${zr} kB, minimal Qt window ${mr} kB, ratio $(ratio "$zr" "$mr") (goal: at most 1.3)"
   if command -v gsmartcontrol >/dev/null; then
     gr=$(settled_rss gsmartcontrol)
     echo "  gsmartcontrol ${gr} kB, zovrek/gsmartcontrol $(ratio "$zr" "$gr")"

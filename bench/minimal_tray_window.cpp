@@ -1,9 +1,12 @@
-// The yardstick: a minimal Qt 6 window of the same size with a tray icon. Quits at its
-// first paint, or with --stay keeps running (for resident memory once settled).
+// The yardstick: a bare Qt 6 tool window of the same size, frameless as ours, with a tray icon
+// and one label (so a font is loaded and text shaped, as any window with words does). Quits at
+// its first paint, or with --stay keeps running (for resident memory once settled).
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -23,8 +26,10 @@ protected:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QWidget window;
+    QWidget window(nullptr, Qt::Tool | Qt::FramelessWindowHint);
     window.resize(376, 400);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("Drive health")));
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::darkCyan);
     QSystemTrayIcon tray{QIcon(pixmap)};
