@@ -18,6 +18,9 @@ trap 'rm -rf "$data"' EXIT
 mkdir -p "$data/Zovrek"
 # A registered computer: the start order goes to the main drive page.
 printf '{\n  "success": true,\n  "data": {\n    "user_email": "bench@example.com"\n  }\n}' >"$data/Zovrek/Zovrek.json"
+# A runtime folder of its own: a window already running for this user would take the start.
+mkdir -m 700 "$data/runtime"
+export XDG_RUNTIME_DIR="$data/runtime"
 # Nine capture drives, the maker's hosts unreachable.
 export PROGRAMDATA="$data" ZOVREK_SMART_CAPTURE="$PWD/tests/fixtures/smartctl"
 export ZOVREK_DOWNLOAD_URL=http://127.0.0.1:9 ZOVREK_API_URL=http://127.0.0.1:9 ZOVREK_PING_HOST=localhost

@@ -1,8 +1,9 @@
 #include "app_bar.h"
 
-#include "state/api.h"
 #include "platform/settings.h"
+#include "png_image.h"
 #include "snack_bar.h"
+#include "state/api.h"
 #include "svg_icon.h"
 
 #include <QDebug>
@@ -38,7 +39,7 @@ public:
         // Scaled once at three times the logical size, sharp up to 300 % display scale. Read as
         // an image: a pixmap loaded from a file stays in Qt's pixmap cache at its full size.
         QPixmap picture
-            = QPixmap::fromImage(QImage(QStringLiteral(":/images/Zovrek Logo pin.png"))
+            = QPixmap::fromImage(pngImageFile(QStringLiteral(":/images/Zovrek Logo pin.png"))
                                      .scaled(QSize(30, 30) * 3, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         picture.setDevicePixelRatio(3);
         logo->setPixmap(picture);

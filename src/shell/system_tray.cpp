@@ -1,9 +1,13 @@
 #include "system_tray.h"
 
+#include "ico_frames.h"
+#include "png_image.h"
+
 #include <QCursor>
 #include <QDebug>
+#include <QFile>
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QMenu>
 
 namespace shell {
@@ -20,11 +24,11 @@ QIcon SystemTray::trayIcon()
     // cost more than the rest of the tray, and a tray never draws them.
     constexpr int kLargestTrayFrame = 64;
     QIcon icon;
-    QImageReader reader(QStringLiteral(":/images/app_icon.ico"));
-    for (int frame = 0; frame < reader.imageCount() && reader.jumpToImage(frame); ++frame) {
-        if (reader.size().width() > kLargestTrayFrame)
-            continue;
-        const QImage image = reader.read();
+    QFile file(QStringLiteral(":/images/app_icon.ico"));
+    if (!file.open(QIODevice::ReadOnly))
+        return icon;
+    for (const QByteArray &frame : pngFramesOfIco(file.readAll(), kLargestTrayFrame)) {
+        const QImage image = pngImage(frame);
         if (!image.isNull())
             icon.addPixmap(QPixmap::fromImage(image));
     }
