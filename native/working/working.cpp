@@ -19,15 +19,26 @@ using zovrek::native::DriveReading;
 
 namespace {
 
-// The latest initializeDrives list; sendDynamicCDataArray indexes into it.
-std::mutex currentMutex;
-std::vector<DriveReading> currentDrives;
-// The last reading of every disk read so far, by device path: what a sleeping disk shows.
-std::map<std::string, DriveReading> lastReadings;
-std::string lastProblems;
-zovrek::native::PassOutcome lastOutcome = zovrek::native::PassOutcome::DrivesRead;
-// One pass at a time: callers on several threads would otherwise run smartctl side by side.
-std::mutex passMutex;
+// What the library keeps between calls. Made once and never destroyed: a pass may still be
+// running on a caller's thread while the process ends, and must not meet destroyed lists.
+struct LibraryState {
+    // The latest initializeDrives list; sendDynamicCDataArray indexes into it.
+    std::mutex currentMutex;
+    std::vector<DriveReading> currentDrives;
+    // The last reading of every disk read so far, by device path: what a sleeping disk shows.
+    std::map<std::string, DriveReading> lastReadings;
+    std::string lastProblems;
+    zovrek::native::PassOutcome lastOutcome = zovrek::native::PassOutcome::DrivesRead;
+    // One pass at a time: callers on several threads would otherwise run smartctl side by side.
+    std::mutex passMutex;
+};
+LibraryState &state = *new LibraryState;
+std::mutex &currentMutex = state.currentMutex;
+std::vector<DriveReading> &currentDrives = state.currentDrives;
+std::map<std::string, DriveReading> &lastReadings = state.lastReadings;
+std::string &lastProblems = state.lastProblems;
+zovrek::native::PassOutcome &lastOutcome = state.lastOutcome;
+std::mutex &passMutex = state.passMutex;
 
 char *copyText(const std::string &text)
 {
