@@ -4,9 +4,50 @@
 #include "drives/background_call.h"
 #include "records/logger.h"
 
+#include <QElapsedTimer>
+#include <optional>
+
+namespace {
+
+struct EarlyPass {
+    QFuture<drives::BackgroundOutcome<DrivePass>> started;
+    DriveWake wake;
+    QElapsedTimer age;
+};
+
+// Taken by the first read that wants it; a pass older than this is read again.
+constexpr qint64 kEarlyPassFreshForMs = 30000;
+
+std::optional<EarlyPass> &earlyPass()
+{
+    static std::optional<EarlyPass> pass;
+    return pass;
+}
+
+} // namespace
+
+void startEarlyMainDrivePass(DriveWake wake)
+{
+    try {
+        DriveLibrary &library = driveLibrary(platform::BindingSet::MainAndStartup);
+        EarlyPass pass { drives::startInBackground([&library, wake] { return library.readAll(wake); }), wake, {} };
+        pass.age.start();
+        earlyPass() = std::move(pass);
+    } catch (const std::exception &) {
+        // The page's own read meets the same failure and reports it.
+    }
+}
+
 QCoro::Task<DrivePass> readMainDrives(DriveWake wake)
 {
-    DrivePass pass = co_await readDrivesInBackground(driveLibrary(platform::BindingSet::MainAndStartup), wake);
+    const std::optional<EarlyPass> early = std::exchange(earlyPass(), std::nullopt);
+    DrivePass pass;
+    // Two statements, not one conditional expression: GCC mishandles the temporaries of a
+    // co_await inside ?:.
+    if (early && early->wake == wake && early->age.elapsed() <= kEarlyPassFreshForMs)
+        pass = co_await drives::awaitInBackground<DriveLibraryError>(early->started);
+    else
+        pass = co_await readDrivesInBackground(driveLibrary(platform::BindingSet::MainAndStartup), wake);
     for (const QString &problem : std::as_const(pass.problems))
         records::Logger::log(problem);
     co_return pass;

@@ -6,7 +6,11 @@
 
 // The pass of the main page and start-up bindings on a worker thread: the window keeps
 // answering while smartctl runs. Each problem line of the pass goes to the error log.
+// A pass started by `startEarlyMainDrivePass` with the same wake is taken instead of a new one
+// when it is at most half a minute old.
 QCoro::Task<DrivePass> readMainDrives(DriveWake wake);
+// Starts the main page's first pass at once, beside the start-up steps before the page.
+void startEarlyMainDrivePass(DriveWake wake);
 
 // The hardware facts (GetDriveInfo) on a worker thread. Throws as gatherHardwareFacts does.
 struct HardwareFacts;

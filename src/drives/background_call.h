@@ -8,19 +8,19 @@
 
 namespace drives {
 
-// Runs `work` on Qt's thread pool and resumes on the caller's thread with its result. A
-// failure crosses the thread as a value (the future carries only the result) and is thrown
-// again here as `Error`, built from its text.
-template <typename Error, typename Work> QCoro::Task<std::invoke_result_t<Work>> callInBackground(Work work)
+// What a piece of background work ended with: a failure crosses the thread as a value (a
+// future carries only the result).
+template <typename Result> struct BackgroundOutcome {
+    Result result {};
+    std::string failure;
+    bool failed = false;
+};
+
+// Starts `work` on Qt's thread pool; `awaitInBackground` takes its outcome later.
+template <typename Work> QFuture<BackgroundOutcome<std::invoke_result_t<Work>>> startInBackground(Work work)
 {
-    using Result = std::invoke_result_t<Work>;
-    struct Outcome {
-        Result result {};
-        std::string failure;
-        bool failed = false;
-    };
-    Outcome outcome = co_await QtConcurrent::run([work = std::move(work)]() mutable {
-        Outcome answer;
+    return QtConcurrent::run([work = std::move(work)]() mutable {
+        BackgroundOutcome<std::invoke_result_t<Work>> answer;
         try {
             answer.result = work();
         } catch (const std::exception &error) {
@@ -29,9 +29,23 @@ template <typename Error, typename Work> QCoro::Task<std::invoke_result_t<Work>>
         }
         return answer;
     });
+}
+
+// Resumes on the caller's thread with the result of started work; a failure is thrown again
+// here as `Error`, built from its text.
+template <typename Error, typename Result>
+QCoro::Task<Result> awaitInBackground(QFuture<BackgroundOutcome<Result>> started)
+{
+    BackgroundOutcome<Result> outcome = co_await started;
     if (outcome.failed)
         throw Error(outcome.failure);
     co_return std::move(outcome.result);
+}
+
+// Runs `work` on Qt's thread pool and resumes on the caller's thread with its result.
+template <typename Error, typename Work> QCoro::Task<std::invoke_result_t<Work>> callInBackground(Work work)
+{
+    co_return co_await awaitInBackground<Error>(startInBackground(std::move(work)));
 }
 
 } // namespace drives

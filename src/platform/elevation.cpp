@@ -55,6 +55,11 @@ QCoro::Task<bool> allowScriptExecution()
     co_return result.succeeded();
 }
 
+bool administratorKnownNow()
+{
+    return current() != Os::Windows && runsAsRoot();
+}
+
 QCoro::Task<bool> isAdministrator()
 {
     if (current() != Os::Windows)

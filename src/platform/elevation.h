@@ -12,6 +12,9 @@ QCoro::Task<bool> allowScriptExecution();
 
 // Windows: `net session` succeeds only with administrator rights. Linux: effective user 0.
 QCoro::Task<bool> isAdministrator();
+// True when administrator rights are known without running anything (Linux: effective user
+// 0); false when they are not, or asking would take a process (Windows).
+bool administratorKnownNow();
 // Linux tests decide the answer instead of the effective user (no value: ask the system).
 void setAdministratorForTesting(std::optional<bool> administrator);
 

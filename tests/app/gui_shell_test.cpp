@@ -1,3 +1,4 @@
+#include "app/drive_pass.h"
 #include "app/gui_shell.h"
 #include "app/report_module.h"
 #include "app/signed_in_app.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -486,6 +488,53 @@ TEST(GuiShellTest, ARefreshWithAHangingDriveLeavesTheWindowAnswering)
     ASSERT_EQ(lines.size(), 1) << records::Logger::messages().join('\n').toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("no answer within 1500 ms"))) << lines[0].toStdString();
     MyApp::instance().resetForTesting();
+}
+
+// The start reads the main page's drives beside its other steps; the page takes that pass
+// instead of reading again, unless it was read for another wake rule.
+TEST(GuiShellTest, TheMainPageTakesThePassStartedWithTheProgram)
+{
+    widgetApplication();
+    struct Case {
+        const char *what;
+        std::optional<DriveWake> early;
+        int scans;
+    };
+    const Case cases[] = {
+        { "no early pass", std::nullopt, 1 },
+        { "early pass taken", DriveWake::MayWake, 1 },
+        { "early pass for sleeping disks not taken", DriveWake::LeaveAsleep, 2 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        QFile plan(folder.filePath(QStringLiteral("plan.txt")));
+        ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+        plan.write("/dev/sda answer ../smartctl/ssd-samsung-860evo.json 0\n");
+        plan.close();
+        LiveDrivesEnvironment environment(plan.fileName());
+        const QString log = folder.filePath(QStringLiteral("runs.txt"));
+        qputenv("FAKE_SMARTCTL_LOG", log.toUtf8());
+
+        GuiShell shell;
+        MyApp::instance().setShell(&shell);
+        if (c.early)
+            startEarlyMainDrivePass(*c.early);
+        shell.showSignedIn();
+        auto *page = qobject_cast<screens::MyHomePage *>(shell.window().pages().top());
+        ASSERT_NE(page, nullptr);
+        if (page->readingDrives())
+            QCoro::waitFor(qCoro(page, &screens::MyHomePage::drivesRead, std::chrono::seconds(30)));
+        // A pass not taken still runs to its end; wait for it before counting.
+        QThreadPool::globalInstance()->waitForDone();
+        qunsetenv("FAKE_SMARTCTL_LOG");
+
+        ASSERT_EQ(page->cardSlots().size(), 1);
+        QFile runs(log);
+        ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(runs.readAll()).count(QStringLiteral("--scan-open")), c.scans);
+        MyApp::instance().resetForTesting();
+    }
 }
 
 // A registration that fails says what failed: the drives that could not be read, or the
