@@ -30,13 +30,14 @@ measure() {
   median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
   ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
-  # Wall time in ms (one decimal) of one run of a program that quits at its first paint.
+  # Milliseconds (one decimal) from the launch of a program until it paints, as the program
+  # reports the moment of its paint ("painted at N ns"): its own ending is not counted.
   run_to_paint() {
-    local start end
+    local start painted
     start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    awk -v ns=$((end - start)) 'BEGIN {printf "%.1f\n", ns / 1e6}'
+    painted=$(QT_MESSAGE_PATTERN='%{message}' "$@" 2>&1 | sed -n 's/^painted at \([0-9]*\) ns$/\1/p')
+    [ -n "$painted" ] || { echo "no paint reported by $*" >&2; return 1; }
+    awk -v ns=$((painted - start)) 'BEGIN {printf "%.1f\n", ns / 1e6}'
   }
 
   # Medians of runs of zovrek's start and the minimal window's, taken in turns so that a

@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <chrono>
 
 namespace {
 
@@ -15,8 +16,12 @@ class QuitOnPaint : public QObject {
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
+            // For bench/figures.sh: the moment of the paint, not of the process's end.
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            qInfo("painted at %lld ns", static_cast<long long>(std::chrono::nanoseconds(now).count()));
             QCoreApplication::exit(0);
+        }
         return false;
     }
 };

@@ -11,9 +11,17 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <chrono>
 #include <cstdlib>
 
 namespace {
+
+// Wall-clock nanoseconds, for lining the program's steps up with the launcher's clock.
+long long wallNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 class QuitOnMainPagePaint : public QObject {
 public:
@@ -28,6 +36,8 @@ protected:
             if (qEnvironmentVariableIsSet("ZOVREK_BENCH_VERBOSE"))
                 qInfo(
                     "main page painted %lld ms after the application object", static_cast<long long>(clock.elapsed()));
+            // For bench/figures.sh: the moment of the paint, not of the process's end.
+            qInfo("painted at %lld ns", wallNanoseconds());
             QCoreApplication::exit(0);
         }
         return false;
@@ -38,7 +48,10 @@ protected:
 
 int main(int argc, char *argv[])
 {
+    const long long atMain = wallNanoseconds();
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("ZOVREK_BENCH_VERBOSE"))
+        qInfo("wall clock at main %lld ns, application object made %lld ns", atMain, wallNanoseconds());
     QApplication::setQuitOnLastWindowClosed(false);
     shell::applyDarkTheme(app);
     QuitOnMainPagePaint quit;
