@@ -7,6 +7,7 @@
 #include "drives/drive_library.h"
 #include "history/history_pass.h"
 #include "history/history_store.h"
+#include "platform/heap.h"
 #include "platform/single_instance.h"
 #include "records/data_folder.h"
 #include "screens/hardware_info_screen.h"
@@ -232,6 +233,8 @@ QWidget *GuiShell::homePage()
         DrivePass pass = co_await readMainDrives(MyApp::instance().driveWake());
         Api::instance().clearDriveLists();
         history::takePass(pass.drives);
+        // The pass's answers and parsed documents are freed: their pages go back to the system.
+        platform::returnFreeHeapToSystem();
         co_return pass;
     };
     services.history = &m_history;

@@ -1,6 +1,7 @@
 #include "app/cli.h"
 #include "app/gui_shell.h"
 #include "app/program_start.h"
+#include "platform/heap.h"
 #include "platform/single_instance.h"
 #include "shell/dark_theme.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 int runApplication(int argc, char *argv[])
 {
+    platform::limitHeapArenas();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zovrek"));
     QApplication::setApplicationVersion(QStringLiteral("1.6.4"));
