@@ -71,6 +71,8 @@ int main(int argc, char **argv)
     // JPEG has no transparency: the report prints the logo on white paper.
     const bool ok = render(svg, 512, Qt::white).save(root + "/assets/Zovrek Logo pin.jpg", "JPG", 92)
         && render(svg, 256, Qt::transparent).save(root + "/images/Zovrek Logo pin.png", "PNG")
+        // The title bar's 30 px logo at three times its size: drawn as it is, never scaled at start.
+        && render(svg, 90, Qt::transparent).save(root + "/images/Zovrek Logo pin 90.png", "PNG")
         && writeIco(root + "/images/app_icon.ico", svg, { 16, 24, 32, 48, 64, 128, 256 });
     if (!ok) {
         std::fprintf(stderr, "cannot write the pictures under %s\n", argv[2]);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders assets/Zovrek Logo pin.jpg, images/Zovrek Logo pin.png and images/app_icon.ico
+# Renders assets/Zovrek Logo pin.jpg, images/Zovrek Logo pin.png (and its 90 px copy) and images/app_icon.ico
 # from assets/zovrek_logo.svg with Qt Svg. The outputs are committed; run this after
 # changing the SVG.   assets/render_logo.sh [BUILD_DIR]
 set -euo pipefail

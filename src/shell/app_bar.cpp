@@ -20,6 +20,17 @@ namespace shell {
 
 namespace {
 
+// The logo at three times its 30 px, sharp up to 300 % display scale: rendered so from the
+// logo's source and read once for every page's bar (each refresh makes a new bar). Kept as an
+// image: a pixmap must not outlive the application.
+QPixmap logoPicture()
+{
+    static const QImage picture = pngImageFile(QStringLiteral(":/images/Zovrek Logo pin 90.png"));
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    pixmap.setDevicePixelRatio(3);
+    return pixmap;
+}
+
 constexpr int kIconSize = 24;
 
 // A flat button whose face is the logo followed by "Zovrek", the first run of the name
@@ -36,13 +47,7 @@ public:
         layout->setSpacing(4);
         auto *logo = new QLabel;
         logo->setObjectName(QStringLiteral("logo"));
-        // Scaled once at three times the logical size, sharp up to 300 % display scale. Read as
-        // an image: a pixmap loaded from a file stays in Qt's pixmap cache at its full size.
-        QPixmap picture
-            = QPixmap::fromImage(pngImageFile(QStringLiteral(":/images/Zovrek Logo pin.png"))
-                                     .scaled(QSize(30, 30) * 3, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        picture.setDevicePixelRatio(3);
-        logo->setPixmap(picture);
+        logo->setPixmap(logoPicture());
         logo->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(logo);
         // The name in two weights, as two plain labels: a rich-text label lays out a whole

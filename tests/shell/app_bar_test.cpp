@@ -211,3 +211,23 @@ TEST(AppBar, FailedFaqLaunchOnlyReachesTheConsole)
 }
 
 } // namespace
+
+namespace {
+
+// The title's logo: the 30 px picture at three times its size, drawn (not empty), on every bar.
+TEST(AppBar, TitleShowsTheLogoSharpAtThreeTimesItsSize)
+{
+    for (int bar = 0; bar < 2; ++bar) {
+        BarHost host(QStringLiteral("main data page"));
+        auto *logo = host.bar->findChild<QLabel *>(QStringLiteral("logo"));
+        ASSERT_NE(logo, nullptr);
+        const QPixmap picture = logo->pixmap();
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), QSize(90, 90));
+        EXPECT_EQ(picture.devicePixelRatio(), 3.0);
+        EXPECT_GT(picture.toImage().pixelColor(45, 45).alpha(), 0);
+        EXPECT_EQ(picture.toImage().pixelColor(0, 0).alpha(), 0) << "a transparent corner";
+    }
+}
+
+} // namespace
