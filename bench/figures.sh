@@ -42,10 +42,15 @@ measure() {
 
   # Medians of runs of zovrek's start and the minimal window's, taken in turns so that a
   # change in the machine's load falls on both alike.
+  # With COLD set, the page cache is dropped before every run: the libraries, fonts and
+  # program come from the disk (root only).
   start_medians() {
+    local count=$1
     : >"$data/z" && : >"$data/m"
-    for _ in $(seq "$runs"); do
+    for _ in $(seq "$count"); do
+      [ -z "${COLD:-}" ] || { sync; echo 3 >/proc/sys/vm/drop_caches; }
       run_to_paint "$bin/startup_to_main_page" >>"$data/z"
+      [ -z "${COLD:-}" ] || { sync; echo 3 >/proc/sys/vm/drop_caches; }
       run_to_paint "$bin/minimal_tray_window" >>"$data/m"
     done
     echo "$(median <"$data/z") $(median <"$data/m")"
@@ -66,20 +71,27 @@ measure() {
     done | median
   }
 
-  settled_rss() { # resident memory in kB after 8 s
-    "$@" >/dev/null 2>&1 &
-    local pid=$!
-    sleep 8
-    awk '/VmRSS/ {print $2}' "/proc/$pid/status"
-    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+  settled_rss() { # resident memory in kB after 8 s, median of three runs
+    for _ in 1 2 3; do
+      "$@" >/dev/null 2>&1 &
+      local pid=$!
+      sleep 8
+      awk '/VmRSS/ {print $2}' "/proc/$pid/status"
+      kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+    done | median
   }
 
   local z m g zr mr gr
-  read -r z m < <(start_medians)
+  read -r z m < <(start_medians "$runs")
   zr=$(settled_rss "$bin/zovrek")
   mr=$(settled_rss "$bin/minimal_tray_window" --stay)
   echo "start to main page painted (median of $runs):"
   echo "  zovrek ${z} ms, minimal Qt window ${m} ms, ratio $(ratio "$z" "$m") (goal: at most 1.25)"
+  if [ -w /proc/sys/vm/drop_caches ]; then
+    local zc mc
+    read -r zc mc < <(COLD=1 start_medians 5)
+    echo "  cold, page cache dropped before each run (median of 5): zovrek ${zc} ms, minimal ${mc} ms, ratio $(ratio "$zc" "$mc")"
+  fi
   if command -v gsmartcontrol >/dev/null; then
     g=$(time_to_window gsmartcontrol)
     echo "  gsmartcontrol to its window ${g} ms, zovrek/gsmartcontrol $(ratio "$z" "$g")"
