@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -189,6 +190,34 @@ TEST_F(HistoryWriterTest, AWriteThatCannotBeDoneLeavesOneLineInTheErrorLog)
         EXPECT_TRUE(shown.isEmpty());
         EXPECT_FALSE(QFile::exists(c.path));
     }
+}
+
+// A damaged History.db is moved aside by the writing process; its line reaches this run's
+// error log and log.txt once, written by the window, never by the process.
+TEST_F(HistoryWriterTest, LinesOfTheWritingProcessReachTheWindowsErrorLog)
+{
+    ASSERT_TRUE(QDir(m_data.path()).mkpath(QStringLiteral("Zovrek")));
+    const QString path = m_data.filePath(QStringLiteral("Zovrek/History.db"));
+    QFile garbage(path);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray("this is not a database at all, just words").repeated(100));
+    garbage.close();
+    records::Logger::log(QStringLiteral("a line of the window's own"));
+
+    HistoryWriter writer(path);
+    writer.start();
+    writer.take(m_drives);
+    writer.waitForDone();
+    const QStringList lines = records::Logger::messages();
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("History.db could not be read ("))) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("moved aside as History.db.damaged-")))
+        << lines.at(1).toStdString();
+    QFile log(m_data.filePath(QStringLiteral("Zovrek/log.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), lines.join(QLatin1Char('\n')))
+        << "the window's lines and the process's";
+    EXPECT_EQ(HistoryStore(path).readings().size(), perPass(m_drives));
 }
 
 TEST(HistoryWriterProgram, IsZovrekInTheProgramsOwnFolder)
