@@ -16,6 +16,12 @@ class QProcess;
 
 namespace history {
 
+// The program's hidden command that writes one pass (readingsToJson on standard input) and
+// prints the alerts to show, one per line; on failure it says why on standard error, after
+// kRecordFailurePrefix.
+inline constexpr char kRecordCommand[] = "record-history";
+inline constexpr char kRecordFailurePrefix[] = "zovrek: record-history: ";
+
 // The window's way into History.db. Each drive pass is written by a short-lived process of
 // the program itself (`zovrek record-history`), so SQLite is never loaded into the window for
 // its writes, and a lock held by another process (a scheduled collect) or a slow disk never
@@ -23,12 +29,6 @@ namespace history {
 // Passes taken before start() wait, so the database is opened after the first page is drawn.
 // Alerts not yet shown (this run's and those a collect raised) are marked shown by that
 // process and then handed to `notify`: each is shown at most once, also across runs.
-// The program's hidden command that writes one pass (readingsToJson on standard input) and
-// prints the alerts to show, one per line; on failure it says why on standard error, after
-// kRecordFailurePrefix.
-inline constexpr char kRecordCommand[] = "record-history";
-inline constexpr char kRecordFailurePrefix[] = "zovrek: record-history: ";
-
 class HistoryWriter : public QObject {
     Q_OBJECT
 public:
