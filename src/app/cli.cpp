@@ -5,6 +5,7 @@
 #include "drives/drive_library.h"
 #include "drives/drive_summary.h"
 #include "drives/health.h"
+#include "history/history_writer.h"
 #include "metrics/drive_metrics.h"
 #include "metrics/exposition_text.h"
 #include "metrics/textfile.h"
@@ -276,6 +277,13 @@ Command parseCommandLine(const QStringList &arguments)
         if (const auto bad = parseAlertsArguments(arguments.mid(1), alerts))
             return BadArguments { *bad };
         return alerts;
+    }
+    // Not in the help: the window's history writer runs it, people have no use for it.
+    if (first == QLatin1String(history::kRecordCommand)) {
+        RecordHistory record;
+        if (const auto bad = parseRecordHistoryArguments(arguments.mid(1), record))
+            return BadArguments { *bad };
+        return record;
     }
     return BadArguments { QStringLiteral("unknown command '%1' (try --help)").arg(first) };
 }

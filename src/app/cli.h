@@ -31,7 +31,7 @@ struct BadArguments {
     QString message;
 };
 using Command = std::variant<StartApplication, ShowHelp, ShowVersion, Status, BadArguments, Collect, Report, Metrics,
-    History, Alerts>;
+    History, Alerts, RecordHistory>;
 
 // `arguments` excludes the program name.
 Command parseCommandLine(const QStringList &arguments);

@@ -2,7 +2,10 @@
 
 #include "history/history_pass.h"
 #include "history/history_store.h"
+#include "history/history_writer.h"
+#include "history/reading_json.h"
 #include "records/data_folder.h"
+#include "records/logger.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -165,6 +168,63 @@ int runAlerts(const Alerts &options, QTextStream &out, QTextStream &err)
         out << "No alerts.\n";
     for (const history::StoredAlert &a : alerts)
         out << timeText(a.time) << "  " << a.alert.text << (a.muted ? QStringLiteral("  (muted)") : QString()) << '\n';
+    return 0;
+}
+
+std::optional<QString> parseRecordHistoryArguments(const QStringList &arguments, RecordHistory &record)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--database") && i + 1 < arguments.size() && record.database.isEmpty()
+            && !arguments.at(i + 1).isEmpty()) {
+            record.database = arguments.at(++i);
+        } else {
+            return QStringLiteral("%1: unexpected argument '%2'")
+                .arg(QLatin1String(history::kRecordCommand), arguments.at(i));
+        }
+    }
+    return std::nullopt;
+}
+
+int runRecordHistory(const RecordHistory &record, QIODevice &in, QTextStream &out, QTextStream &err)
+{
+    // Standard output carries the alerts only; the window keeps the error log.
+    records::Logger::relayToParent();
+    auto failed = [&err](const QString &cause) {
+        err << history::kRecordFailurePrefix << cause.simplified() << '\n';
+        err.flush();
+        return 1;
+    };
+    QList<history::Reading> readings;
+    try {
+        readings = history::readingsFromJson(in.readAll());
+    } catch (const history::ReadingJsonError &error) {
+        return failed(QStringLiteral("the readings cannot be read: ") + QString::fromUtf8(error.what()));
+    }
+    QStringList texts;
+    try {
+        QString path = record.database;
+        if (path.isEmpty()) {
+            records::makeDataFolder();
+            path = history::HistoryStore::defaultPath();
+        }
+        history::HistoryStore store(path);
+        if (!readings.isEmpty())
+            store.record(
+                readings, history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+        QList<qint64> ids;
+        for (const history::StoredAlert &alert : store.unnotifiedAlerts()) {
+            ids.append(alert.id);
+            texts.append(alert.alert.text);
+        }
+        if (!ids.isEmpty())
+            store.markNotified(ids);
+    } catch (const std::exception &error) {
+        return failed(QString::fromUtf8(error.what()));
+    }
+    // One alert a line, whatever its text holds.
+    for (const QString &text : texts)
+        out << QString(text).replace(u'\r', u' ').replace(u'\n', u' ') << '\n';
+    out.flush();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "app/cli.h"
 #include "app/gui_shell.h"
 #include "app/program_start.h"
+#include "history/history_writer.h"
 #include "platform/heap.h"
 #include "platform/single_instance.h"
 #include "shell/dark_theme.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QFile>
 #include <QTextStream>
 #include <memory>
 #include <variant>
@@ -70,6 +72,14 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
         return cli::runHistory(*history, out, err);
     if (const auto *alerts = std::get_if<cli::Alerts>(&command))
         return cli::runAlerts(*alerts, out, err);
+    if (const auto *record = std::get_if<cli::RecordHistory>(&command)) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly)) {
+            err << history::kRecordFailurePrefix << "standard input cannot be read\n";
+            return 1;
+        }
+        return cli::runRecordHistory(*record, in, out, err);
+    }
     if (std::holds_alternative<cli::Metrics>(command))
         return cli::runMetrics(out, err);
     cli::recordCollectPasses(out, err);

@@ -1,35 +1,59 @@
 #include "history_writer.h"
 
 #include "history_pass.h"
+#include "platform/platform.h"
+#include "reading_json.h"
 #include "records/logger.h"
+#include "state/api.h"
 
 #include <QDateTime>
-#include <QProcessEnvironment>
+#include <QProcess>
+#include <cstring>
 
 namespace history {
+namespace {
+
+void logLine(const QString &text)
+{
+    records::Logger::log(QStringLiteral("History.db: ") + text);
+}
+
+} // namespace
 
 HistoryWriter::HistoryWriter(QString path, QObject *parent)
     : QObject(parent)
     , m_path(std::move(path))
 {
-    // One thread: passes are written in the order they were taken.
     m_pool.setMaxThreadCount(1);
+    m_childTimer.setSingleShot(true);
+    QObject::connect(&m_childTimer, &QTimer::timeout, this, [this] {
+        if (m_child)
+            stopChild(m_child, timeoutText());
+    });
 }
 
 HistoryWriter::~HistoryWriter()
 {
+    // The owner is going: alerts are no longer handed to it.
+    m_ending = true;
+    if (!drain(QDeadlineTimer(kEndWait)) && m_child) {
+        m_queue.clear();
+        stopChild(
+            m_child, QStringLiteral("the program ended before the pass was written; its writing process was stopped"));
+    }
     m_pool.waitForDone();
+}
+
+QString HistoryWriter::defaultProgram()
+{
+    const bool windows = platform::current() == platform::Os::Windows;
+    return platform::programFolder() + (windows ? QStringLiteral("/zovrek.exe") : QStringLiteral("/zovrek"));
 }
 
 void HistoryWriter::take(const QList<DriveData> &drives)
 {
     // Evaluated here, where the drives were read: microseconds, and the records stay on this thread.
-    QList<Reading> readings = readingsOfPass(drives, QDateTime::currentMSecsSinceEpoch());
-    if (!m_started) {
-        m_waiting.append(std::move(readings));
-        return;
-    }
-    write(std::move(readings));
+    enqueue(readingsOfPass(drives, QDateTime::currentMSecsSinceEpoch()));
 }
 
 void HistoryWriter::start()
@@ -37,46 +61,134 @@ void HistoryWriter::start()
     if (m_started)
         return;
     m_started = true;
-    const QList<QList<Reading>> waiting = std::exchange(m_waiting, {});
-    for (const QList<Reading> &readings : waiting)
-        write(readings);
-    if (waiting.isEmpty())
-        write({});
+    // Without a pass waiting, the alerts a collect raised since the last run are still shown.
+    if (m_queue.isEmpty())
+        enqueue({});
+    runNext();
 }
 
-void HistoryWriter::write(QList<Reading> readings)
+void HistoryWriter::enqueue(const QList<Reading> &readings)
 {
-    const QString path = m_path;
-    const TemperatureLimits limits = TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment());
-    m_pool.start([this, path, readings = std::move(readings), limits] {
-        QStringList texts;
+    m_queue.append(readingsToJson(readings));
+    runNext();
+}
+
+void HistoryWriter::runNext()
+{
+    if (!m_started || m_child || m_queue.isEmpty())
+        return;
+    const QByteArray pass = m_queue.takeFirst();
+    QString program = m_program;
+    if (program.isEmpty()) {
         try {
-            // Opened for the pass and closed after it: the file is free between ticks.
-            HistoryStore store(path);
-            if (!readings.isEmpty())
-                store.record(readings, limits);
-            QList<qint64> ids;
-            for (const StoredAlert &alert : store.unnotifiedAlerts()) {
-                ids.append(alert.id);
-                texts.append(alert.alert.text);
-            }
-            if (!ids.isEmpty())
-                store.markNotified(ids);
+            program = defaultProgram();
         } catch (const std::exception &error) {
-            records::Logger::log(QStringLiteral("History.db: ") + QString::fromUtf8(error.what()));
+            logLine(QStringLiteral("the pass could not be written: ") + QString::fromUtf8(error.what()));
+            runNext();
             return;
         }
-        if (texts.isEmpty())
-            return;
-        // The pool is drained before this object goes, so `this` outlives the call.
-        QMetaObject::invokeMethod(
-            this,
-            [this, texts] {
-                if (m_notify)
-                    m_notify(texts);
-            },
-            Qt::QueuedConnection);
+    }
+    auto *child = new QProcess(this);
+    m_child = child;
+    QObject::connect(child, &QProcess::finished, this, [this, child](int exitCode, QProcess::ExitStatus status) {
+        QString failure;
+        if (status != QProcess::NormalExit)
+            failure = QStringLiteral("the writing process ended abnormally");
+        else if (exitCode != 0)
+            failure = QStringLiteral("the writing process ended with code %1").arg(exitCode);
+        childFinished(child, failure);
     });
+    QObject::connect(child, &QProcess::errorOccurred, this, [this, child](QProcess::ProcessError error) {
+        // Only a process that never started ends without finished().
+        if (error == QProcess::FailedToStart)
+            childFinished(child, QStringLiteral("the writing process could not be started: ") + child->errorString());
+    });
+    child->setProgram(program);
+    child->setArguments({ QString::fromLatin1(kRecordCommand), QStringLiteral("--database"), m_path });
+    m_childDeadline = QDeadlineTimer(m_childTimeout);
+    m_childTimer.start(m_childTimeout);
+    child->start();
+    if (m_child == child) {
+        child->write(pass);
+        child->closeWriteChannel();
+    }
+}
+
+void HistoryWriter::childFinished(QProcess *child, const QString &failure)
+{
+    if (child != m_child)
+        return; // stopped before, and already told
+    m_child = nullptr;
+    m_childTimer.stop();
+    child->deleteLater();
+
+    QStringList texts;
+    for (const QByteArray &line : child->readAllStandardOutput().split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (!text.isEmpty())
+            texts.append(text);
+    }
+    // The process's own error-log lines, and why it failed, go into this run's error log.
+    bool said = false;
+    for (const QByteArray &line : child->readAllStandardError().split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (text.isEmpty())
+            continue;
+        if (text.startsWith(QLatin1String(kRecordFailurePrefix)))
+            logLine(text.mid(static_cast<qsizetype>(std::strlen(kRecordFailurePrefix))));
+        else
+            records::Logger::log(text);
+        said = true;
+    }
+    if (!failure.isEmpty() && !said)
+        logLine(failure);
+    if (said && failure.isEmpty()) {
+        // A line of a process that worked (History.db moved aside) is kept at once, as the
+        // store keeps it in the process that writes.
+        try {
+            Api::instance().saveLogToFile();
+        } catch (const std::exception &) {
+            // The line stays in the run's log and goes out with its next write.
+        }
+    }
+    if (!texts.isEmpty() && !m_ending && m_notify)
+        m_notify(texts);
+    runNext();
+}
+
+QString HistoryWriter::timeoutText() const
+{
+    return QStringLiteral("the pass was not written within %1 s; its writing process was stopped")
+        .arg(static_cast<double>(m_childTimeout.count()) / 1000.0);
+}
+
+void HistoryWriter::stopChild(QProcess *child, const QString &why)
+{
+    if (child != m_child)
+        return;
+    m_child = nullptr;
+    m_childTimer.stop();
+    logLine(why);
+    child->kill();
+    child->waitForFinished(1000);
+    child->deleteLater();
+    runNext();
+}
+
+bool HistoryWriter::drain(QDeadlineTimer deadline)
+{
+    while (m_child) {
+        QProcess *child = m_child;
+        const QDeadlineTimer wait = std::min(deadline, m_childDeadline);
+        if (child->waitForFinished(static_cast<int>(std::max<qint64>(0, wait.remainingTime()))))
+            continue;
+        if (m_child != child)
+            continue; // failed to start; the next one runs
+        if (!m_childDeadline.hasExpired())
+            return false;
+        stopChild(child, timeoutText());
+    }
+    return true;
 }
 
 void HistoryWriter::withStore(std::function<void(HistoryStore &)> job, std::function<void()> done)
@@ -87,7 +199,7 @@ void HistoryWriter::withStore(std::function<void(HistoryStore &)> job, std::func
             HistoryStore store(path);
             job(store);
         } catch (const std::exception &error) {
-            records::Logger::log(QStringLiteral("History.db: ") + QString::fromUtf8(error.what()));
+            logLine(QString::fromUtf8(error.what()));
         }
         if (done)
             QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
@@ -96,6 +208,7 @@ void HistoryWriter::withStore(std::function<void(HistoryStore &)> job, std::func
 
 void HistoryWriter::waitForDone()
 {
+    drain(QDeadlineTimer(QDeadlineTimer::Forever));
     m_pool.waitForDone();
 }
 

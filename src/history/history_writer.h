@@ -3,38 +3,79 @@
 #include "drives/drive_data.h"
 #include "history_store.h"
 
+#include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
+#include <chrono>
 #include <functional>
+
+class QProcess;
 
 namespace history {
 
-// The window's way into History.db: every drive pass is written on a thread of its own, so a
-// lock held by another process (a scheduled collect) or a slow disk never holds the window.
+// The program's hidden command that writes one pass (readingsToJson on standard input) and
+// prints the alerts to show, one per line; on failure it says why on standard error, after
+// kRecordFailurePrefix.
+inline constexpr char kRecordCommand[] = "record-history";
+inline constexpr char kRecordFailurePrefix[] = "zovrek: record-history: ";
+
+// The window's way into History.db. Each drive pass is written by a short-lived process of
+// the program itself (`zovrek record-history`), so SQLite is never loaded into the window for
+// its writes, and a lock held by another process (a scheduled collect) or a slow disk never
+// holds the window. One process at a time: passes are written in the order they were taken.
 // Passes taken before start() wait, so the database is opened after the first page is drawn.
-// Alerts not yet shown (this run's and those a collect raised) are marked shown and then
-// handed to `notify` on the object's own thread: each is shown at most once, also across runs.
+// Alerts not yet shown (this run's and those a collect raised) are marked shown by that
+// process and then handed to `notify`: each is shown at most once, also across runs.
 class HistoryWriter : public QObject {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds kDefaultChildTimeout { 60000 };
+    // How long the end of the program waits for the pass being written and those queued.
+    static constexpr std::chrono::milliseconds kEndWait { 10000 };
+
     explicit HistoryWriter(QString path, QObject *parent = nullptr);
+    // Waits up to kEndWait for the passes still to be written; one that takes longer is stopped.
     ~HistoryWriter() override;
 
     void setNotify(std::function<void(const QStringList &texts)> notify) { m_notify = std::move(notify); }
+    const std::function<void(const QStringList &)> &notify() const { return m_notify; }
     void take(const QList<DriveData> &drives);
     void start();
     // Runs `job` with the store on the writer's thread, then `done` on this object's thread.
+    // The dialogs use it on the user's request, so Qt SQL is loaded only then.
     void withStore(std::function<void(HistoryStore &)> job, std::function<void()> done = {});
-    // Waits for every queued write (tests, and the end of the program).
+    // Waits for every queued write and job (tests).
     void waitForDone();
 
+    // The program that writes each pass: zovrek (zovrek.exe on Windows) in the program's folder.
+    static QString defaultProgram();
+    void setProgram(QString program) { m_program = std::move(program); }
+    // A writing process that takes longer is stopped, with one line in the error log.
+    void setChildTimeout(std::chrono::milliseconds timeout) { m_childTimeout = timeout; }
+
 private:
-    void write(QList<Reading> readings);
+    void enqueue(const QList<Reading> &readings);
+    void runNext();
+    // The end of the running process: its alerts handed on, its failure logged, the next begun.
+    void childFinished(QProcess *child, const QString &failure);
+    // Kills the running process, with `why` in the error log, and begins the next.
+    void stopChild(QProcess *child, const QString &why);
+    QString timeoutText() const;
+    // Waits until nothing is queued or running, or `deadline` passes; true when nothing is.
+    bool drain(QDeadlineTimer deadline);
 
     QString m_path;
+    QString m_program;
+    std::chrono::milliseconds m_childTimeout = kDefaultChildTimeout;
     bool m_started = false;
-    QList<QList<Reading>> m_waiting;
+    bool m_ending = false;
+    QList<QByteArray> m_queue; // each pass as the JSON its process reads
+    QProcess *m_child = nullptr;
+    QDeadlineTimer m_childDeadline;
+    QTimer m_childTimer;
     std::function<void(const QStringList &)> m_notify;
     QThreadPool m_pool;
 };

@@ -1,8 +1,8 @@
 #include "logger.h"
 
-#include "state/api.h"
 #include "data_folder.h"
 #include "json_file.h"
+#include "state/api.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -14,6 +14,7 @@ namespace {
 struct State {
     QMutex mutex;
     QStringList texts;
+    bool relay = false;
 };
 
 State &state()
@@ -26,13 +27,16 @@ State &state()
 
 void Logger::log(const QString &text)
 {
+    std::FILE *console = stdout;
     {
         State &s = state();
         QMutexLocker lock(&s.mutex);
         s.texts.append(text);
+        if (s.relay)
+            console = stderr;
     }
-    std::fprintf(stdout, "%s\n", text.toUtf8().constData());
-    std::fflush(stdout);
+    std::fprintf(console, "%s\n", text.toUtf8().constData());
+    std::fflush(console);
 }
 
 QStringList Logger::messages()
@@ -40,6 +44,20 @@ QStringList Logger::messages()
     State &s = state();
     QMutexLocker lock(&s.mutex);
     return s.texts;
+}
+
+void Logger::relayToParent()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.relay = true;
+}
+
+bool Logger::relaysToParent()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.relay;
 }
 
 void Logger::clearForTesting()
@@ -54,5 +72,7 @@ void Logger::clearForTesting()
 void Api::saveLogToFile()
 {
     using namespace records;
+    if (Logger::relaysToParent())
+        return;
     writeFileAtomically(errorLogPath(), Logger::messages().join(QLatin1Char('\n')).toUtf8());
 }

@@ -12,6 +12,11 @@ public:
     // Appends the text and prints it to the console.
     static void log(const QString &text);
     static QStringList messages();
+    // For a process whose standard output is its answer and whose parent keeps the error log
+    // (the window's history writer): texts go to standard error for the parent to take over,
+    // and log.txt is left to the parent.
+    static void relayToParent();
+    static bool relaysToParent();
     // For tests, which share one process between many runs' worth of texts.
     static void clearForTesting();
 };

@@ -2,6 +2,8 @@
 #include "app/gui_shell.h"
 #include "app/report_module.h"
 #include "app/signed_in_app.h"
+#include "history/history_store.h"
+#include "history/history_writer.h"
 #include "platform/single_instance.h"
 #include "records/logger.h"
 #include "screens/home_page.h"
@@ -36,6 +38,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -595,3 +598,148 @@ TEST(GuiShellTest, NotRegisteredSaysWhatFailedAndEnterClosesIt)
     qunsetenv("ZOVREK_API_URL");
     qunsetenv("ZOVREK_SMART_CAPTURE");
 }
+
+namespace {
+
+// The window's history over a copy of the fixture drives: each pass the window takes is
+// written by the program's own record-history process, never by the window.
+class ShellHistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        ASSERT_TRUE(m_data.isValid());
+        ASSERT_TRUE(m_capture.isValid());
+        const QDir fixtures(QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
+        for (const QString &name : fixtures.entryList({ QStringLiteral("*.json") }, QDir::Files))
+            ASSERT_TRUE(QFile::copy(fixtures.filePath(name), m_capture.filePath(name)));
+        setReallocated(8);
+        // A registered computer's data folder, as the window finds it.
+        ASSERT_TRUE(QDir(m_data.path()).mkpath(QStringLiteral("Zovrek")));
+        qputenv("PROGRAMDATA", m_data.path().toUtf8());
+        qputenv("ZOVREK_SMART_CAPTURE", m_capture.path().toUtf8());
+        qputenv("ZOVREK_API_URL", "http://127.0.0.1:9");
+        Api::instance() = Api();
+        MyApp::instance().resetForTesting();
+        records::Logger::clearForTesting();
+        m_shell = std::make_unique<GuiShell>();
+        MyApp::instance().setShell(m_shell.get());
+        // What the shell does with alerts (the tray's messages) still runs; the test sees each call.
+        history::HistoryWriter &writer = m_shell->historyWriter();
+        writer.setNotify([this, shown = writer.notify()](const QStringList &texts) {
+            m_notified.append(texts);
+            if (shown)
+                shown(texts);
+        });
+        m_shell->setUpWindow();
+    }
+    void TearDown() override
+    {
+        MyApp::instance().resetForTesting();
+        m_shell.reset();
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Api::instance() = Api();
+        qunsetenv("PROGRAMDATA");
+        qunsetenv("ZOVREK_SMART_CAPTURE");
+        qunsetenv("ZOVREK_API_URL");
+    }
+
+    // The Seagate's reallocated count (attribute 5): the same drive, one reading later.
+    void setReallocated(int count)
+    {
+        QFile file(m_capture.filePath(QStringLiteral("hdd-seagate-st3000dm001-pending.json")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        nlohmann::json drive = nlohmann::json::parse(file.readAll().toStdString());
+        file.close();
+        for (nlohmann::json &attribute : drive["ata_smart_attributes"]["table"]) {
+            if (attribute["id"] == 5) {
+                attribute["raw"]["value"] = count;
+                attribute["raw"]["string"] = std::to_string(count);
+            }
+        }
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(drive.dump(2)));
+    }
+    QString dbPath() const { return m_data.filePath(QStringLiteral("Zovrek/History.db")); }
+    screens::MyHomePage *home() { return qobject_cast<screens::MyHomePage *>(m_shell->window().pages().top()); }
+    // A main page drawn with its drives, and every pass it took written.
+    void waitForThePass(bool written = true)
+    {
+        ASSERT_NE(home(), nullptr);
+        if (home()->readingDrives())
+            QCoro::waitFor(qCoro(home(), &screens::MyHomePage::drivesRead, std::chrono::seconds(30)));
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(dbPath()) || !written; }));
+        m_shell->historyWriter().waitForDone();
+        QCoreApplication::processEvents();
+    }
+    void refresh()
+    {
+        auto *button = home()->findChild<QToolButton *>(QStringLiteral("refreshButton"));
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
+    static bool sqliteLoaded()
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("sqlite");
+    }
+
+    QTemporaryDir m_data;
+    QTemporaryDir m_capture;
+    std::unique_ptr<GuiShell> m_shell;
+    QStringList m_notified;
+};
+
+TEST_F(ShellHistoryTest, TheWindowsPassesReachTheHistoryThroughItsOwnProgramAndEachAlertIsShownOnce)
+{
+    MyApp::instance().build();
+    waitForThePass();
+    EXPECT_TRUE(m_notified.isEmpty()) << m_notified.join('\n').toStdString();
+
+    setReallocated(20);
+    refresh();
+    waitForThePass();
+    const QString grew = QStringLiteral("Reallocated sectors on ST3000DM001-1ER166 (Z501MAQ5) grew from 8 to 20");
+    EXPECT_EQ(m_notified, QStringList { grew });
+
+    refresh();
+    waitForThePass();
+    EXPECT_EQ(m_notified, QStringList { grew }) << "an alert is shown once";
+    EXPECT_TRUE(records::Logger::messages().filter(QStringLiteral("History.db")).isEmpty())
+        << records::Logger::messages().join('\n').toStdString();
+#ifdef Q_OS_LINUX
+    EXPECT_FALSE(sqliteLoaded()) << "the window loaded SQLite for its writes";
+#endif
+
+    const QList<history::Reading> seagate = history::HistoryStore(dbPath()).readings(QStringLiteral("Z501MAQ5"));
+    ASSERT_EQ(seagate.size(), 3);
+    EXPECT_EQ(seagate.at(0).counter(history::Counter::Reallocated), 8);
+    EXPECT_EQ(seagate.at(1).counter(history::Counter::Reallocated), 20);
+    EXPECT_EQ(seagate.at(2).counter(history::Counter::Reallocated), 20);
+}
+
+// The writing process cannot start: one line in the error log, and the window goes on.
+TEST_F(ShellHistoryTest, AWritingProcessThatCannotRunLeavesOneLineAndTheWindowRunning)
+{
+    m_shell->historyWriter().setProgram(m_data.filePath(QStringLiteral("no-such-zovrek")));
+    MyApp::instance().build();
+    waitForThePass(false);
+    ASSERT_TRUE(waitUntil([] { return !records::Logger::messages().filter(QStringLiteral("History.db")).isEmpty(); }));
+    m_shell->historyWriter().waitForDone();
+    const QStringList lines = records::Logger::messages().filter(QStringLiteral("History.db"));
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("History.db: the writing process could not be started: ")))
+        << lines.first().toStdString();
+    EXPECT_FALSE(QFile::exists(dbPath()));
+
+    // The window answers: its next page is drawn with the drives.
+    refresh();
+    waitForThePass(false);
+    ASSERT_NE(home(), nullptr);
+    EXPECT_FALSE(home()->readingDrives());
+    EXPECT_FALSE(home()->cardSlots().isEmpty());
+    EXPECT_EQ(records::Logger::messages().filter(QStringLiteral("History.db")).size(), 2) << "one line a pass";
+}
+
+} // namespace

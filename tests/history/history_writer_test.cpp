@@ -1,0 +1,239 @@
+// The window's history writer over the fixture drives, writing through the real program's
+// record-history command as the window does.
+#include "drives/drive_library.h"
+#include "history/history_pass.h"
+#include "history/history_store.h"
+#include "history/history_writer.h"
+#include "platform/platform.h"
+#include "records/logger.h"
+#include "state/api.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using history::HistoryStore;
+using history::HistoryWriter;
+
+QCoreApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "history-writer-test";
+    static char *argv[] = { name, nullptr };
+    static QCoreApplication *app
+        = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+    return *app;
+}
+
+bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    QDeadlineTimer deadline(limit);
+    while (!done() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+QStringList historyLines()
+{
+    return records::Logger::messages().filter(QStringLiteral("History.db"));
+}
+
+class HistoryWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        ASSERT_TRUE(m_data.isValid());
+        qputenv("PROGRAMDATA", m_data.path().toUtf8());
+        qputenv("ZOVREK_SMART_CAPTURE", ZOVREK_FIXTURES "/smartctl");
+        static DriveLibrary library(QStringLiteral(ZOVREK_BIN_DIR "/libworking.so"));
+        Api api;
+        m_drives = initializeAllDriveData(library, &api);
+        ASSERT_FALSE(m_drives.isEmpty());
+        records::Logger::clearForTesting();
+    }
+    void TearDown() override
+    {
+        qunsetenv("PROGRAMDATA");
+        qunsetenv("ZOVREK_SMART_CAPTURE");
+    }
+
+    QString dbPath() const { return m_data.filePath(QStringLiteral("History.db")); }
+    // The readings one pass over `drives` keeps.
+    static qsizetype perPass(const QList<DriveData> &drives) { return history::readingsOfPass(drives, 0).size(); }
+    qsizetype keptReadings() const { return QFile::exists(dbPath()) ? HistoryStore(dbPath()).readings().size() : 0; }
+
+    QTemporaryDir m_data;
+    QList<DriveData> m_drives;
+};
+
+// Nothing before start(); then every pass taken, in the order taken, each by the program's own process.
+TEST_F(HistoryWriterTest, PassesWaitForStartAndAreWrittenInTheirOrder)
+{
+    HistoryWriter writer(dbPath());
+    writer.take(m_drives);
+    writer.take(m_drives.mid(0, 1));
+    writer.take(m_drives);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(dbPath())) << "written before start()";
+    writer.start();
+    writer.waitForDone();
+    const QList<history::Reading> kept = HistoryStore(dbPath()).readings();
+    const qsizetype all = perPass(m_drives);
+    const qsizetype first = perPass(m_drives.mid(0, 1));
+    ASSERT_GT(all, 1);
+    ASSERT_EQ(first, 1);
+    ASSERT_EQ(kept.size(), 2 * all + first);
+    // All drives, the first drive alone, all drives; the clock of each pass never runs back.
+    QStringList keys;
+    for (const history::Reading &reading : kept)
+        keys.append(reading.drive.key());
+    QStringList expected;
+    for (const history::Reading &reading : history::readingsOfPass(m_drives, 0))
+        expected.append(reading.drive.key());
+    expected = expected + expected.mid(0, 1) + expected;
+    EXPECT_EQ(keys, expected);
+    for (qsizetype i = 1; i < kept.size(); ++i)
+        EXPECT_GE(kept.at(i).time, kept.at(i - 1).time) << i;
+    EXPECT_TRUE(historyLines().isEmpty()) << historyLines().join('\n').toStdString();
+}
+
+// The end of the program waits for the pass being written and those queued behind it.
+TEST_F(HistoryWriterTest, TheEndOfTheProgramWaitsForEveryQueuedPass)
+{
+    {
+        HistoryWriter writer(dbPath());
+        writer.start();
+        writer.take(m_drives);
+        writer.take(m_drives);
+    }
+    ASSERT_GT(perPass(m_drives), 0);
+    EXPECT_EQ(keptReadings(), 2 * perPass(m_drives));
+}
+
+// A process that never finishes is stopped at the time-out, with one line; the window kept
+// turning its loop meanwhile, and the next pass is written as usual.
+TEST_F(HistoryWriterTest, AHangingWritingProcessIsStoppedWithOneLineAndTheNextPassIsWritten)
+{
+    HistoryWriter writer(dbPath());
+    writer.setProgram(QStringLiteral(ZOVREK_FIXTURES "/history/handmade-hanging-writer.sh"));
+    writer.setChildTimeout(std::chrono::milliseconds(1500));
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&ticks] { ++ticks; });
+    probe.start(10);
+    writer.start();
+    writer.take(m_drives);
+    ASSERT_TRUE(spinUntil([] { return !historyLines().isEmpty(); }));
+    probe.stop();
+    EXPECT_GE(ticks, 20) << "the loop was held while the process ran";
+    const QStringList lines = historyLines();
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.first(),
+        QStringLiteral("History.db: the pass was not written within 1.5 s; its writing process "
+                       "was stopped"));
+
+    // The pass queued behind went to the next process: hanging too, and stopped too.
+    ASSERT_TRUE(spinUntil([] { return historyLines().size() == 2; }));
+    EXPECT_EQ(keptReadings(), 0);
+    writer.setProgram(HistoryWriter::defaultProgram());
+    writer.take(m_drives);
+    writer.waitForDone();
+    ASSERT_GT(perPass(m_drives), 0);
+    EXPECT_EQ(keptReadings(), perPass(m_drives));
+    EXPECT_EQ(historyLines().size(), 2);
+}
+
+// A process that cannot start, or a database that cannot be made: one line each, nothing shown.
+TEST_F(HistoryWriterTest, AWriteThatCannotBeDoneLeavesOneLineInTheErrorLog)
+{
+    QFile blocker(m_data.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const struct {
+        const char *what;
+        QString program;
+        QString path;
+        QString line;
+    } cases[] = {
+        { "no program", m_data.filePath(QStringLiteral("no-such-zovrek")), dbPath(),
+            QStringLiteral("History.db: the writing process could not be started: ") },
+        { "no database", HistoryWriter::defaultProgram(), m_data.filePath(QStringLiteral("file/History.db")),
+            QStringLiteral("History.db: History.db cannot be made: ") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        records::Logger::clearForTesting();
+        QStringList shown;
+        HistoryWriter writer(c.path);
+        writer.setProgram(c.program);
+        writer.setNotify([&shown](const QStringList &texts) { shown += texts; });
+        writer.start();
+        writer.take(m_drives);
+        writer.waitForDone();
+        const QStringList lines = records::Logger::messages();
+        ASSERT_EQ(lines.size(), 2) << "one line for each pass: " << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.at(0).startsWith(c.line)) << lines.at(0).toStdString();
+        EXPECT_EQ(lines.at(0), lines.at(1));
+        EXPECT_TRUE(shown.isEmpty());
+        EXPECT_FALSE(QFile::exists(c.path));
+    }
+}
+
+// A damaged History.db is moved aside by the writing process; its line reaches this run's
+// error log and log.txt once, written by the window, never by the process.
+TEST_F(HistoryWriterTest, LinesOfTheWritingProcessReachTheWindowsErrorLog)
+{
+    ASSERT_TRUE(QDir(m_data.path()).mkpath(QStringLiteral("Zovrek")));
+    const QString path = m_data.filePath(QStringLiteral("Zovrek/History.db"));
+    QFile garbage(path);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray("this is not a database at all, just words").repeated(100));
+    garbage.close();
+    records::Logger::log(QStringLiteral("a line of the window's own"));
+
+    HistoryWriter writer(path);
+    writer.start();
+    writer.take(m_drives);
+    writer.waitForDone();
+    const QStringList lines = records::Logger::messages();
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("History.db could not be read ("))) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("moved aside as History.db.damaged-")))
+        << lines.at(1).toStdString();
+    QFile log(m_data.filePath(QStringLiteral("Zovrek/log.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), lines.join(QLatin1Char('\n')))
+        << "the window's lines and the process's";
+    EXPECT_EQ(HistoryStore(path).readings().size(), perPass(m_drives));
+}
+
+TEST(HistoryWriterProgram, IsZovrekInTheProgramsOwnFolder)
+{
+    application();
+    const QString folder = platform::programFolder();
+    const std::pair<platform::Os, QString> table[] = {
+        { platform::Os::Linux, folder + QStringLiteral("/zovrek") },
+        { platform::Os::Windows, folder + QStringLiteral("/zovrek.exe") },
+    };
+    for (const auto &[os, program] : table) {
+        platform::setCurrentForTesting(os);
+        EXPECT_EQ(HistoryWriter::defaultProgram(), program);
+    }
+    platform::setCurrentForTesting(platform::Os::Linux);
+    EXPECT_TRUE(QFile::exists(HistoryWriter::defaultProgram())) << "the tests run beside the real program";
+}
+
+} // namespace
