@@ -1,6 +1,7 @@
 #include "history_writer.h"
 
 #include "history_pass.h"
+#include "platform/heap.h"
 #include "platform/platform.h"
 #include "reading_json.h"
 #include "records/logger.h"
@@ -154,6 +155,9 @@ void HistoryWriter::childFinished(QProcess *child, const QString &failure)
     if (!texts.isEmpty() && !m_ending && m_notify)
         m_notify(texts);
     runNext();
+    // The last of a pass's work in this process: what the pass freed goes back to the system.
+    if (!m_child)
+        platform::returnFreeHeapToSystem();
 }
 
 QString HistoryWriter::timeoutText() const
