@@ -13,6 +13,13 @@
 
 namespace {
 
+// Under AddressSanitizer its own allocator stands in for the C library's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnAllocator = true;
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+
 #if defined(__GLIBC__)
 // The C library's own account of its arenas: one <heap nr="N"> element per arena.
 int arenaCount()
@@ -51,6 +58,8 @@ void allocateOnThreads(int threads)
 // Each test runs in a process of its own (ctest), so no arena exists before.
 TEST(Heap, ThreadsShareTwoArenas)
 {
+    if (kOwnAllocator)
+        GTEST_SKIP() << "the sanitizer's allocator has no arenas to limit";
     platform::limitHeapArenas();
     allocateOnThreads(6);
     EXPECT_LE(arenaCount(), 2);
@@ -70,6 +79,8 @@ long residentKilobytes()
 
 TEST(Heap, FreedMemoryGoesBackToTheSystem)
 {
+    if (kOwnAllocator)
+        GTEST_SKIP() << "the sanitizer's allocator keeps its own pages";
     // 32 MB in small blocks, all freed but the last: the free space sits below a block in
     // use, where the C library keeps it until asked.
     std::vector<char *> blocks;
