@@ -33,6 +33,7 @@ fi
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 for path in /usr/bin/zovrek /usr/lib/zovrek/zovrek /usr/lib/zovrek/libworking.so /usr/lib/zovrek/libharddrive_info.so \
   /usr/lib/zovrek/libzovrek_report_module.so /usr/lib/zovrek/libzovrek_signature_module.so \
+  /usr/lib/zovrek/libzovrek_history_store_module.so \
   /usr/share/applications/example.zovrek.Zovrek.desktop /usr/share/metainfo/example.zovrek.Zovrek.metainfo.xml \
   /usr/share/icons/hicolor/48x48/apps/example.zovrek.Zovrek.png /usr/share/icons/hicolor/256x256/apps/example.zovrek.Zovrek.png \
   /usr/share/icons/hicolor/scalable/apps/example.zovrek.Zovrek.svg /etc/xdg/autostart/example.zovrek.Zovrek.desktop \
