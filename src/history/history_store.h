@@ -1,53 +1,18 @@
 #pragma once
 
-#include "alert_rules.h"
-#include "history_reading.h"
+#include "history_store_backend.h"
 
 #include <QList>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <memory>
 #include <optional>
-#include <stdexcept>
-#include <unordered_map>
-#include <vector>
 
 namespace history {
 
-class HistoryError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// An alert as stored.
-struct StoredAlert {
-    qint64 id = 0;
-    qint64 time = 0;
-    QString driveKey;
-    QString serial;
-    QString model;
-    Alert alert;
-    bool notified = false;
-    bool muted = false; // a mute of its drive and attribute holds its value
-};
-
-struct StoredMute {
-    QString driveKey;
-    QString model;
-    QString serial;
-    Mute mute;
-};
-
-// One point of the graph: a time bucket's first time, lowest health and highest temperature.
-struct GraphPoint {
-    qint64 time = 0;
-    std::optional<double> health;
-    std::optional<int> temperature;
-};
-
 // History.db: every reading of every drive and the alerts they raised, in SQLite through Qt
-// SQL. One object per thread (its own named connection), used on that thread only.
+// SQL. The SQL is in the history module ("libzovrek_history_store_module.so" in the program's
+// folder), loaded by the first store and kept. One object per thread (its own named
+// connection), used on that thread only.
 // - The schema version is PRAGMA user_version; numbered migrations bring an older file up.
 // - A file that is not a database, is damaged or comes from a newer version is moved aside
 //   as "History.db.damaged-<time>" with one line in the error log, and a new one is begun.
@@ -59,7 +24,8 @@ public:
     static constexpr qint64 kWholeDays = 90;
 
     // Opens (creating when missing) the database at `path`; throws HistoryError when it
-    // can be neither opened nor begun anew (an unwritable folder).
+    // can be neither opened nor begun anew (an unwritable folder), or when the history
+    // module cannot be loaded.
     explicit HistoryStore(QString path, int busyTimeoutMs = 5000);
     ~HistoryStore();
     HistoryStore(const HistoryStore &) = delete;
@@ -69,7 +35,7 @@ public:
     static QString defaultPath();
 
     QString path() const { return m_path; }
-    int schemaVersion();
+    int schemaVersion() { return m_backend->schemaVersion(); }
 
     // One pass over the drives: every reading, compared with its drive's previous one, and
     // the alerts raised, in one transaction; readings beyond the whole days are thinned.
@@ -95,21 +61,8 @@ public:
     std::optional<std::pair<qint64, qint64>> timeSpan(const QString &driveKey);
 
 private:
-    void open();
-    bool openAndMigrate(QString &failure);
-    void moveAside(const QString &reason);
-    qint64 driveId(const DriveIdentity &drive, bool create);
-    QList<Mute> mutesOf(qint64 driveId);
-    void thin(qint64 now);
-    QSqlDatabase database() const;
-    // The statement of `sql`, prepared on first use and kept while the connection is open.
-    QSqlQuery &statement(const QString &sql);
-
     QString m_path;
-    QString m_connection;
-    int m_busyTimeoutMs;
-    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
-    std::vector<std::unique_ptr<QSqlQuery>> m_unprepared;
+    std::unique_ptr<HistoryStoreBackend> m_backend;
 };
 
 } // namespace history

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -16,7 +17,8 @@ struct ZovrekRun {
 };
 
 // The real program on a capture folder and a data folder of the test's own.
-ZovrekRun runZovrek(const QStringList &arguments, const QString &capture, const QString &programData)
+ZovrekRun runZovrek(const QStringList &arguments, const QString &capture, const QString &programData,
+    const QString &program = QStringLiteral(ZOVREK_BIN_DIR "/zovrek"))
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -25,7 +27,7 @@ ZovrekRun runZovrek(const QStringList &arguments, const QString &capture, const 
     environment.insert(QStringLiteral("ZOVREK_API_URL"), QStringLiteral("http://127.0.0.1:1"));
     environment.insert(QStringLiteral("ZOVREK_DOWNLOAD_URL"), QStringLiteral("http://127.0.0.1:1"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), arguments);
+    process.start(program, arguments);
     process.waitForFinished(120000);
     return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
 }
@@ -165,6 +167,56 @@ TEST(HistoryCommands, CollectOverAGarbageHistoryBeginsANewOne)
     const ZovrekRun history
         = runZovrek({ QStringLiteral("history"), QStringLiteral("--json") }, capture.path(), programData.path());
     EXPECT_GT(Json::parse(history.out.toStdString()).size(), 0u);
+}
+
+// A program folder without the history module: each command that opens the history says so
+// in one line with the loader's reason and fails as an unreadable history does, and the
+// history itself is left as it was.
+TEST(HistoryCommands, WithoutTheHistoryModuleTheHistoryCommandsFailInOneLine)
+{
+    QTemporaryDir capture;
+    QTemporaryDir programData;
+    QTemporaryDir folder;
+    copyFixtures(capture.path());
+    ASSERT_EQ(runZovrek({ QStringLiteral("collect") }, capture.path(), programData.path()).exitCode, 0);
+    for (const char *file : { "zovrek", "libworking.so", "libharddrive_info.so" })
+        ASSERT_TRUE(QFile::copy(
+            QStringLiteral(ZOVREK_BIN_DIR "/") + QLatin1String(file), folder.path() + u'/' + QLatin1String(file)));
+    const QString program = folder.path() + QStringLiteral("/zovrek");
+
+    const QByteArray missing = "History.db cannot be opened: the history module could not be loaded: ";
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QByteArray line;
+    };
+    const Case cases[] = {
+        { { QStringLiteral("history"), QStringLiteral("--json") }, 1, "zovrek: " + missing },
+        { { QStringLiteral("alerts") }, 1, "zovrek: " + missing },
+        { { QStringLiteral("collect") }, 0, "zovrek: collect: the history was not stored: " + missing },
+    };
+    for (const Case &c : cases) {
+        const ZovrekRun run = runZovrek(c.arguments, capture.path(), programData.path(), program);
+        const std::string name = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << name << ": " << run.err.toStdString();
+        const QList<QByteArray> lines = run.err.split('\n');
+        const auto found = std::find_if(
+            lines.begin(), lines.end(), [&c](const QByteArray &line) { return line.startsWith(c.line); });
+        ASSERT_NE(found, lines.end()) << name << ": " << run.err.toStdString();
+        EXPECT_TRUE(found->contains("libzovrek_history_store_module"))
+            << "the loader's reason: " << found->toStdString();
+        EXPECT_EQ(run.err.count(missing), 1) << name << ": " << run.err.toStdString();
+    }
+    EXPECT_TRUE(QDir(programData.path() + QStringLiteral("/Zovrek"))
+                    .entryList({ QStringLiteral("History.db.damaged-*") }, QDir::Files)
+                    .isEmpty());
+    const ZovrekRun history
+        = runZovrek({ QStringLiteral("history"), QStringLiteral("--json") }, capture.path(), programData.path());
+    ASSERT_EQ(history.exitCode, 0) << history.err.toStdString();
+    const Json status = Json::parse(
+        runZovrek({ QStringLiteral("status"), QStringLiteral("--json") }, capture.path(), programData.path())
+            .out.toStdString());
+    EXPECT_EQ(Json::parse(history.out.toStdString()).size(), status.size()) << "the first collect's readings only";
 }
 
 // A data log that cannot be written fails the collect as before (exit 1, one line), and the

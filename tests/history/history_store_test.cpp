@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -224,6 +225,21 @@ TEST_F(HistoryStoreTest, LockedByAnotherProgramTimesOut)
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     EXPECT_EQ(store.record({ reading(kStart + 2, 3) }, {}).size(), 1);
     EXPECT_TRUE(asideFiles().isEmpty());
+}
+
+// The store's SQL runs in the history module; what it throws reaches the program as its own
+// type, with the reason.
+TEST_F(HistoryStoreTest, AStoreThatCannotBeMadeThrowsHistoryError)
+{
+    const QString path = m_dir.path() + QStringLiteral("/no such folder/History.db");
+    try {
+        HistoryStore store(path);
+        FAIL() << "a store in a missing folder was opened";
+    } catch (const history::HistoryError &error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("History.db cannot be made: ")))
+            << error.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST_F(HistoryStoreTest, GraphIsDownsampledInTheDatabase)

@@ -33,6 +33,7 @@ fi
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 for path in /usr/bin/zovrek /usr/lib/zovrek/zovrek /usr/lib/zovrek/libworking.so /usr/lib/zovrek/libharddrive_info.so \
   /usr/lib/zovrek/libzovrek_report_module.so /usr/lib/zovrek/libzovrek_signature_module.so \
+  /usr/lib/zovrek/libzovrek_history_store_module.so \
   /usr/share/applications/example.zovrek.Zovrek.desktop /usr/share/metainfo/example.zovrek.Zovrek.metainfo.xml \
   /usr/share/icons/hicolor/48x48/apps/example.zovrek.Zovrek.png /usr/share/icons/hicolor/256x256/apps/example.zovrek.Zovrek.png \
   /usr/share/icons/hicolor/scalable/apps/example.zovrek.Zovrek.svg /etc/xdg/autostart/example.zovrek.Zovrek.desktop \
@@ -58,6 +59,12 @@ readelf -d "$work/root/usr/lib/zovrek/zovrek" | grep -q 'R.*PATH.*\[\$ORIGIN\]' 
 "$work/root/usr/bin/zovrek" --version | grep -qx "zovrek [0-9.]*" || { echo "FAIL: the installed program does not run"; exit 1; }
 drives="$(ZOVREK_SMART_CAPTURE="$source/tests/fixtures/smartctl" "$work/root/usr/bin/zovrek" metrics | grep -c '^zovrek_drive_info{')"
 [ "$drives" = 9 ] || { echo "FAIL: the installed program read $drives drives, not 9"; exit 1; }
+# The history goes through its module beside the installed program.
+mkdir "$work/data"
+env PROGRAMDATA="$work/data" ZOVREK_SMART_CAPTURE="$source/tests/fixtures/smartctl" ZOVREK_API_URL=http://127.0.0.1:9 \
+  ZOVREK_DOWNLOAD_URL=http://127.0.0.1:9 "$work/root/usr/bin/zovrek" collect >/dev/null
+readings="$(PROGRAMDATA="$work/data" "$work/root/usr/bin/zovrek" history --json | grep -c '"serial"')"
+[ "$readings" = "$drives" ] || { echo "FAIL: the installed program's history holds $readings readings, not $drives"; exit 1; }
 grep -q 'org.freedesktop.policykit.exec.allow_gui">true<' "$work/root/usr/share/polkit-1/actions/example.zovrek.Zovrek.policy"
 grep -qx 'Type=oneshot' "$work/root/lib/systemd/system/zovrek-collect.service"
 grep -qx 'ExecStart=/usr/bin/zovrek collect --textfile /var/lib/prometheus/node-exporter' \
