@@ -12,6 +12,7 @@
 #include "shell/message_dialog.h"
 #include "shell/snack_bar.h"
 #include "state/api.h"
+#include "support/spin_until.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
@@ -176,16 +177,6 @@ protected:
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    static bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
-    {
-        QDeadlineTimer deadline(limit);
-        while (!done() && !deadline.hasExpired()) {
-            QEventLoop loop;
-            QTimer::singleShot(10, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return done();
-    }
 
     QTemporaryDir m_data;
     std::unique_ptr<GuiShell> m_shell;
@@ -297,16 +288,6 @@ protected:
     QString socketName() const { return m_runtime.filePath(QStringLiteral("zovrek-window")); }
     // What a second start of the program does before anything else.
     bool secondStart() const { return platform::SingleInstance(socketName()).askRunningInstanceToShow(); }
-    static bool spinUntil(const std::function<bool()> &done)
-    {
-        QDeadlineTimer deadline(std::chrono::seconds(10));
-        while (!done() && !deadline.hasExpired()) {
-            QEventLoop loop;
-            QTimer::singleShot(10, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return done();
-    }
 
     QTemporaryDir m_runtime;
 };

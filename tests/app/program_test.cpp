@@ -4,6 +4,7 @@
 #include "platform/test_application.h"
 #include "records/profile.h"
 #include "support/local_http_server.h"
+#include "support/spin_until.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,20 +19,6 @@
 
 namespace {
 
-// Runs the test's own event loop (the local hosts answer from it) until `done` holds or
-// `limit` has passed; true when `done` held.
-bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
-{
-    QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 void spinFor(std::chrono::milliseconds period)
 {
