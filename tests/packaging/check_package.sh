@@ -46,7 +46,7 @@ for path in /usr/bin/zovrek /usr/lib/zovrek/zovrek /usr/lib/zovrek/libworking.so
 done
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in smartmontools pkexec libqt6core6 libcairo2; do
+for package in smartmontools pkexec libqt6core6 libcairo2 libqt6sql6-sqlite; do
   if ! grep -qE "(^|, )$package( |,|$)" <<<"$depends"; then
     echo "FAIL: Depends lacks $package: $depends"
     exit 1
