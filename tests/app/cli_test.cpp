@@ -1,5 +1,6 @@
 #include "app/cli.h"
 #include "pdf_probe.h"
+#include "support/zovrek_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,25 +50,6 @@ TEST(ParseCommandLine, RecognisesCommandsAndRejectsTheRest)
         if (const auto *status = std::get_if<cli::Status>(&command))
             EXPECT_EQ(status->json, c.json);
     }
-}
-
-struct ZovrekRun {
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
-
-ZovrekRun runZovrek(const QStringList &arguments, const QString &capture, const QString &programData = QString())
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZOVREK_SMART_CAPTURE"), capture);
-    if (!programData.isEmpty())
-        environment.insert(QStringLiteral("PROGRAMDATA"), programData);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), arguments);
-    process.waitForFinished(60000);
-    return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
 }
 
 struct ExpectedDrive {

@@ -1,3 +1,5 @@
+#include "support/zovrek_run.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,28 +11,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-struct ZovrekRun {
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
-
-// The real program on a capture folder and a data folder of the test's own.
-ZovrekRun runZovrek(const QStringList &arguments, const QString &capture, const QString &programData,
-    const QString &program = QStringLiteral(ZOVREK_BIN_DIR "/zovrek"))
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZOVREK_SMART_CAPTURE"), capture);
-    environment.insert(QStringLiteral("PROGRAMDATA"), programData);
-    environment.insert(QStringLiteral("ZOVREK_API_URL"), QStringLiteral("http://127.0.0.1:1"));
-    environment.insert(QStringLiteral("ZOVREK_DOWNLOAD_URL"), QStringLiteral("http://127.0.0.1:1"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.waitForFinished(120000);
-    return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
-}
 
 // What collect prints that is an alert: the lines that name a change (the error log echoes too).
 QList<QByteArray> alertLines(const QByteArray &out)

@@ -1,6 +1,8 @@
 // `zovrek metrics` and `zovrek collect --textfile` through the real program, checked by the
 // tools a monitoring setup uses: promtool, and node_exporter's textfile collector scraped
 // over HTTP on 127.0.0.1.
+#include "support/zovrek_run.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -19,37 +21,6 @@
 namespace {
 
 const QString fixtureDrives = QStringLiteral(ZOVREK_FIXTURES "/smartctl");
-
-struct ZovrekRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// The program with capture drives, a data folder of its own and hosts that refuse at once.
-// `asUser` runs it through setpriv as that user and group id (root's tests of refused rights).
-ZovrekRun runZovrek(const QStringList &arguments, const QString &capture, const QString &programData, int asUser = -1)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZOVREK_SMART_CAPTURE"), capture);
-    environment.insert(QStringLiteral("PROGRAMDATA"), programData);
-    environment.insert(QStringLiteral("ZOVREK_API_URL"), QStringLiteral("http://127.0.0.1:1"));
-    environment.insert(QStringLiteral("ZOVREK_DOWNLOAD_URL"), QStringLiteral("http://127.0.0.1:1"));
-    process.setProcessEnvironment(environment);
-    const QString program = QStringLiteral(ZOVREK_BIN_DIR "/zovrek");
-    if (asUser >= 0) {
-        const QString id = QString::number(asUser);
-        process.start(QStringLiteral("setpriv"),
-            QStringList { "--reuid=" + id, "--regid=" + id, "--clear-groups", program } + arguments);
-    } else {
-        process.start(program, arguments);
-    }
-    if (!process.waitForFinished(120000))
-        return {};
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-        process.readAllStandardError() };
-}
 
 QString findTool(const QStringList &names)
 {
@@ -324,7 +295,7 @@ TEST(CollectTextfile, AFolderThatCannotTakeTheFileFailsAtOnce)
         QTemporaryDir programData;
         QFile::setPermissions(programData.path(), QFile::permissions(programData.path()) | QFile::ExeOther);
         const ZovrekRun run = runZovrek({ QStringLiteral("collect"), QStringLiteral("--textfile"), c.folder },
-            fixtureDrives, programData.path(), c.asUser);
+            fixtureDrives, programData.path(), QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), c.asUser);
         EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
         EXPECT_TRUE(run.err.startsWith("zovrek: collect: the metrics cannot be written: ")) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
