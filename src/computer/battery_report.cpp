@@ -37,9 +37,12 @@ double capacityAfter(const QString &text, QLatin1StringView marker)
 
 QString batteryReportText(const platform::BatteryReport &report)
 {
+    // The stand-in and the text made on Linux hold no markup: they are their own text, and
+    // the HTML parser (its code and tables) is not brought into memory for them.
     if (!report.toolRan)
-        return htmlTextContent(QString::fromLatin1(batteryToolFailedText));
-    return htmlTextContent(report.content ? decodeStrictly(*report.content) : QString());
+        return QString::fromLatin1(batteryToolFailedText);
+    const QString decoded = report.content ? decodeStrictly(*report.content) : QString();
+    return report.html ? htmlTextContent(decoded) : decoded;
 }
 
 QCoro::Task<QString> readBatteryReport()

@@ -82,6 +82,7 @@ QCoro::Task<BatteryReport> produceBatteryReport()
             = g_powerSupplyFolder.isEmpty() ? QString::fromLatin1("/sys/class/power_supply") : g_powerSupplyFolder;
         report.toolRan = true;
         report.content = powerSupplyReportText(folder).toUtf8();
+        report.html = false;
         co_return report;
     }
     const QString path = windowsBatteryReportPath();

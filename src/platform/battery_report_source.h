@@ -13,6 +13,7 @@ namespace platform {
 struct BatteryReport {
     bool toolRan = false; // false: the report tool could not run or failed
     std::optional<QByteArray> content; // no value: the report file could not be read
+    bool html = true; // false: the content is the text itself, with no markup to take away
 };
 
 QCoro::Task<BatteryReport> produceBatteryReport();

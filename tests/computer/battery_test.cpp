@@ -1,4 +1,3 @@
-#include "state/api.h"
 #include "computer/battery_panel_data.h"
 #include "computer/battery_record.h"
 #include "computer/battery_report.h"
@@ -9,6 +8,7 @@
 #include "platform/settings.h"
 #include "records/data_logger.h"
 #include "records/json_file.h"
+#include "state/api.h"
 
 #include <QCoro/QCoroTask>
 #include <QTcpServer>
@@ -119,6 +119,11 @@ TEST(BatteryReport, ReportTextOfEachSource)
     EXPECT_EQ(reportText(QByteArray("\xef\xbb\xbf<p>DESIGN CAPACITY</p><p>1,250 mWh</p>")),
         QStringLiteral("DESIGN CAPACITY1,250 mWh"));
     EXPECT_EQ(extractBattery(QStringLiteral("There was an error")).kind, BatteryReading::Kind::ToolFailed);
+    // The text made on Linux is read as it is: nothing in it is markup.
+    EXPECT_EQ(batteryReportText(platform::BatteryReport { true, QByteArray(" DESIGN &amp; <p>5 mWh"), false }),
+        QStringLiteral(" DESIGN &amp; <p>5 mWh"));
+    EXPECT_EQ(batteryReportText(platform::BatteryReport { true, QByteArray("DESIGN \xff"), false }), QString())
+        << "not UTF-8";
 }
 
 TEST(BatteryReport, Extraction)

@@ -154,6 +154,7 @@ TEST(BatteryReportSource, WindowsRunsPowercfgWithItsArgumentList)
             (QStringList { QStringLiteral("/batteryreport"), QStringLiteral("/output"), path }));
         EXPECT_EQ(report.toolRan, c.toolRan);
         EXPECT_FALSE(report.content.has_value()) << "no such file here";
+        EXPECT_TRUE(report.html) << "powercfg writes HTML";
     }
     setKnownFolderForTesting(KnownFolder::Temporary, QString());
 }
@@ -170,6 +171,7 @@ TEST(BatteryReportSource, LinuxRunsNoCommand)
     EXPECT_TRUE(runner.calls.isEmpty());
     EXPECT_TRUE(report.toolRan);
     EXPECT_EQ(report.content, QByteArray("No batteries are currently installed"));
+    EXPECT_FALSE(report.html) << "the text is made here, with no markup";
 }
 
 TEST(ProductKeySource, WindowsQueryForm)
