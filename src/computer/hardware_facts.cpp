@@ -114,6 +114,9 @@ HardwareFacts gatherHardwareFacts(platform::BindingSet set)
             "the hardware information library cannot be used: " + library.errorString().toStdString());
     std::vector<char> buffer(bufferSize, '\0');
     getDriveInfo(buffer.data(), bufferSize);
+    // The facts are read once at start and again when the hardware page opens: the library
+    // is not kept in memory between (it stays while another caller still holds it).
+    library.unload();
     const QByteArray bytes(buffer.data(), static_cast<qsizetype>(strnlen(buffer.data(), buffer.size())));
     QStringDecoder decoder(QStringConverter::Utf8);
     const QString text = decoder.decode(bytes);

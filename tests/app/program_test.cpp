@@ -19,7 +19,6 @@
 
 namespace {
 
-
 void spinFor(std::chrono::milliseconds period)
 {
     spinUntil([] { return false; }, period);
@@ -152,5 +151,46 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstWindowForwardAndEnds)
     EXPECT_EQ(status.exitCode(), 0);
     EXPECT_TRUE(status.readAllStandardOutput().startsWith('['));
 }
+
+#ifdef Q_OS_LINUX
+// What the window keeps mapped once its start has run: what it shows and reads again, not
+// what it used once or may never use.
+TEST_F(ProgramTest, TheStartedWindowHoldsNoLibraryItHasNoFurtherUseFor)
+{
+    registerComputer();
+    QProcess *program = startProgram(environment(QStringLiteral("http://127.0.0.1:1"), 2000));
+    // The profile gets the computer's name from the hardware facts.
+    const auto factsRead = [&] {
+        QFile profile(dataFile(QStringLiteral("Zovrek.json")));
+        return profile.open(QIODevice::ReadOnly) && profile.readAll().contains("\"computerName\"");
+    };
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return (mainPageWasShown() && factsRead() && QFile::exists(dataFile(QStringLiteral("log.txt"))))
+                || program->state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(60)));
+    ASSERT_EQ(program->state(), QProcess::Running) << output(program).toStdString();
+    // The start order's last steps (the record and the history) settle.
+    spinFor(std::chrono::milliseconds(500));
+
+    QFile mapsFile(QStringLiteral("/proc/%1/maps").arg(program->processId()));
+    ASSERT_TRUE(mapsFile.open(QIODevice::ReadOnly));
+    const QByteArray maps = mapsFile.readAll();
+    EXPECT_TRUE(maps.contains("/libworking.so")) << "the drive library serves every refresh";
+    const struct {
+        const char *library;
+        const char *why;
+    } unused[] = {
+        { "/libharddrive_info.so", "the hardware facts are read once at start" },
+        { "/libzovrek_report_module.so", "no report was asked for" },
+        { "/libzovrek_signature_module.so", "no script was checked" },
+        { "/libzovrek_history_store_module.so", "the history is written by its own process" },
+        { "libsqlite3", "the history is written by its own process" },
+    };
+    for (const auto &library : unused)
+        EXPECT_FALSE(maps.contains(library.library)) << library.library << ": " << library.why;
+}
+#endif
 
 } // namespace
