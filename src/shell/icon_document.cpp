@@ -2,7 +2,7 @@
 
 #include "svg_path_data.h"
 
-#include <QRegularExpression>
+#include <QHash>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
@@ -39,11 +39,24 @@ std::optional<double> number(QStringView text)
     text = text.trimmed();
     if (text.endsWith(u"px"))
         text.chop(2);
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return parseSvgNumber(text);
+}
+
+// The items of a list attribute such as the view box, apart at white space or commas.
+QList<QStringView> listItems(QStringView text)
+{
+    QList<QStringView> items;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool separator = i == text.size() || text[i] == u',' || text[i].isSpace();
+        if (separator && start >= 0) {
+            items.append(text.sliced(start, i - start));
+            start = -1;
+        } else if (!separator && start < 0) {
+            start = i;
+        }
+    }
+    return items;
 }
 
 std::optional<QColor> color(QStringView text)
@@ -125,7 +138,7 @@ private:
         for (const QXmlStreamAttribute &attribute : m_xml.attributes()) {
             const QStringView name = attribute.qualifiedName();
             if (name == u"viewBox") {
-                const QList<QStringView> parts = attribute.value().split(m_separators, Qt::SkipEmptyParts);
+                const QList<QStringView> parts = listItems(attribute.value());
                 QList<double> values;
                 for (QStringView part : parts) {
                     if (const auto value = number(part))
@@ -288,7 +301,6 @@ private:
     IconDocument m_document;
     Paint m_rootPaint;
     QString m_error;
-    const QRegularExpression m_separators { QStringLiteral("[\\s,]+") };
     // The attributes that give each drawing element its geometry.
     const QHash<QString, QStringList> m_geometry {
         { QStringLiteral("path"), { QStringLiteral("d") } },

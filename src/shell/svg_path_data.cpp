@@ -1,7 +1,9 @@
 #include "svg_path_data.h"
 
 #include <QtMath>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace shell {
 
@@ -44,12 +46,18 @@ public:
         if (atEnd())
             return false;
         const QChar c = m_data[m_pos];
-        return c.isDigit() || c == u'.' || c == u'-' || c == u'+';
+        return isDigit(c) || c == u'.' || c == u'-' || c == u'+';
     }
 
     std::optional<double> number()
     {
         skipSeparators();
+        return scanNumber();
+    }
+
+    // A number right here: sign, digits, point, digits, exponent, as much as belongs to it.
+    std::optional<double> scanNumber()
+    {
         const qsizetype start = m_pos;
         if (m_pos < m_data.size() && (m_data[m_pos] == u'-' || m_data[m_pos] == u'+'))
             ++m_pos;
@@ -70,14 +78,22 @@ public:
             qsizetype exponent = m_pos + 1;
             if (exponent < m_data.size() && (m_data[exponent] == u'-' || m_data[exponent] == u'+'))
                 ++exponent;
-            if (exponent < m_data.size() && m_data[exponent].isDigit()) {
+            if (exponent < m_data.size() && isDigit(m_data[exponent])) {
                 m_pos = exponent;
                 skipDigits();
             }
         }
-        bool ok = false;
-        const double value = m_data.sliced(start, m_pos - start).toDouble(&ok);
-        if (!ok || !std::isfinite(value)) {
+        // The characters are all ASCII by now; std::from_chars reads them as C does, in any
+        // locale, and without the conversion library Qt's own toDouble would map.
+        std::string digits;
+        digits.reserve(m_pos - start);
+        for (qsizetype i = start; i < m_pos; ++i) {
+            if (m_data[i] != u'+')
+                digits += char(m_data[i].unicode());
+        }
+        double value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
             m_pos = start;
             return std::nullopt;
         }
@@ -95,9 +111,10 @@ public:
 
 private:
     static bool isSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+    static bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
     void skipDigits()
     {
-        while (m_pos < m_data.size() && m_data[m_pos].isDigit())
+        while (m_pos < m_data.size() && isDigit(m_data[m_pos]))
             ++m_pos;
     }
 
@@ -184,6 +201,17 @@ void arcTo(
 }
 
 } // namespace
+
+std::optional<double> parseSvgNumber(QStringView text)
+{
+    PathDataReader reader(text);
+    reader.skipSpaces();
+    const auto value = reader.scanNumber();
+    reader.skipSpaces();
+    if (!reader.atEnd())
+        return std::nullopt;
+    return value;
+}
 
 std::optional<QPainterPath> parseSvgPathData(QStringView data)
 {

@@ -12,4 +12,7 @@ namespace shell {
 // well formed, so that a half-read outline is never drawn.
 std::optional<QPainterPath> parseSvgPathData(QStringView data);
 
+// One number as SVG writes it ("-.6", "2e-1"), the whole of `text` but for spaces around it.
+std::optional<double> parseSvgNumber(QStringView text);
+
 } // namespace shell

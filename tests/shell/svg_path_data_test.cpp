@@ -161,3 +161,18 @@ TEST(SvgPathData, BadDataGivesNoOutline)
 }
 
 } // namespace
+
+TEST(SvgNumber, TheWholeTextIsOneNumber)
+{
+    for (const auto &[text, value] : std::initializer_list<std::pair<const char *, double>> {
+             { "1.5", 1.5 }, { " -.5e1 ", -5 }, { "+2", 2 }, { "24", 24 }, { "1E-2", 0.01 }, { "007", 7 } }) {
+        SCOPED_TRACE(text);
+        const auto read = shell::parseSvgNumber(QString::fromLatin1(text));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_DOUBLE_EQ(*read, value);
+    }
+    for (const char *text : { "", " ", "1.5.2", "1,5", "e1", "1e", "-", ".", "1 2", "0x10", "inf", "1e400" }) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(shell::parseSvgNumber(QString::fromLatin1(text)).has_value());
+    }
+}
