@@ -1,5 +1,7 @@
 #include "svg_icon.h"
 
+#include "icon_document.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QHash>
@@ -7,30 +9,57 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
-#include <QSvgRenderer>
+#include <optional>
 
 namespace shell {
 
 namespace {
 
-QByteArray coloredSvg(const QString &name, const QColor &color)
+// The icon's shapes with its white paint in `color`; nothing, said once, when it cannot be read.
+std::optional<IconDocument> loadIcon(const QString &name, const QColor &color)
 {
     QFile file(QStringLiteral(":/assets/icons/%1.svg").arg(name));
+    QString error;
+    std::optional<IconDocument> document;
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray svg = file.readAll();
-    svg.replace("#ffffff", color.name(QColor::HexRgb).toLatin1());
-    return svg;
+        error = file.errorString();
+    else
+        document = readIconDocument(file.readAll(), &error);
+    if (!document) {
+        qWarning().noquote() << QStringLiteral("The icon %1 cannot be drawn: %2").arg(name, error);
+        return std::nullopt;
+    }
+    const QColor white(Qt::white);
+    for (IconShape &shape : document->shapes) {
+        if (shape.fill == white)
+            shape.fill = color;
+        if (shape.stroke == white)
+            shape.stroke = color;
+    }
+    return document;
 }
 
-QPixmap render(const QByteArray &svg, QSize pixels)
+QPixmap render(const std::optional<IconDocument> &document, QSize pixels)
 {
-    QSvgRenderer renderer(svg);
     QPixmap pixmap(pixels);
     pixmap.fill(Qt::transparent);
+    if (!document || pixmap.isNull())
+        return pixmap;
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
+    const QRectF &box = document->viewBox;
+    painter.scale(pixels.width() / box.width(), pixels.height() / box.height());
+    painter.translate(-box.topLeft());
+    for (const IconShape &shape : document->shapes) {
+        QPen pen(Qt::NoPen);
+        if (shape.stroke.isValid() && shape.strokeWidth > 0) {
+            pen = QPen(shape.stroke, shape.strokeWidth, Qt::SolidLine, shape.strokeCap, shape.strokeJoin);
+            pen.setMiterLimit(4); // SVG's default, where Qt's is 2
+        }
+        painter.setPen(pen);
+        painter.setBrush(shape.fill.isValid() ? QBrush(shape.fill) : QBrush(Qt::NoBrush));
+        painter.drawPath(shape.path);
+    }
     return pixmap;
 }
 
@@ -38,12 +67,12 @@ QPixmap render(const QByteArray &svg, QSize pixels)
 // icon at one scale, and pixmaps for the others would only take memory.
 class SvgIconEngine : public QIconEngine {
 public:
-    explicit SvgIconEngine(QByteArray svg)
-        : m_svg(std::move(svg))
+    explicit SvgIconEngine(std::optional<IconDocument> document)
+        : m_document(std::move(document))
     {
     }
 
-    QIconEngine *clone() const override { return new SvgIconEngine(m_svg); }
+    QIconEngine *clone() const override { return new SvgIconEngine(m_document); }
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
@@ -64,7 +93,7 @@ public:
         const quint64 key = (quint64(quint32(pixels.width())) << 32 | quint32(pixels.height())) ^ (quint64(mode) << 60);
         if (auto found = m_drawn.constFind(key); found != m_drawn.constEnd())
             return *found;
-        QPixmap pixmap = render(m_svg, pixels);
+        QPixmap pixmap = render(m_document, pixels);
         if (mode != QIcon::Normal && qApp) {
             // Disabled and selected looks come from the style, as for any other icon.
             QStyleOption option;
@@ -77,7 +106,7 @@ public:
     }
 
 private:
-    QByteArray m_svg;
+    std::optional<IconDocument> m_document;
     QHash<quint64, QPixmap> m_drawn;
 };
 
@@ -85,7 +114,7 @@ private:
 
 QPixmap svgPixmap(const QString &name, QSize size, const QColor &color, qreal devicePixelRatio)
 {
-    QPixmap pixmap = render(coloredSvg(name, color), size * devicePixelRatio);
+    QPixmap pixmap = render(loadIcon(name, color), size * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
 }
@@ -97,7 +126,7 @@ QIcon svgIcon(const QString &name, const QColor &color)
     const QString key = name + color.name(QColor::HexArgb);
     if (auto found = made.constFind(key); found != made.constEnd())
         return *found;
-    const QIcon icon(new SvgIconEngine(coloredSvg(name, color)));
+    const QIcon icon(new SvgIconEngine(loadIcon(name, color)));
     made.insert(key, icon);
     return icon;
 }
