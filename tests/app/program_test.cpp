@@ -118,25 +118,6 @@ TEST_F(ProgramTest, AHostThatNeverAnswersOnlyDelaysTheStart)
     EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("log.txt")))) << "the start order ran to its end";
 }
 
-// The icons are drawn by the program itself: neither Qt Svg nor its icon or image plugins
-// take memory in the window, which has drawn its main page and every icon on it.
-TEST_F(ProgramTest, TheWindowLoadsNothingOfQtSvg)
-{
-    registerComputer();
-    QProcess *program = startProgram(environment(QStringLiteral("http://127.0.0.1:1"), 2000));
-    ASSERT_TRUE(spinUntil(
-        [&] { return mainPageWasShown() || program->state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
-    spinFor(std::chrono::milliseconds(500));
-    ASSERT_EQ(program->state(), QProcess::Running) << output(program).toStdString();
-
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(program->processId()));
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QStringList mappings = QString::fromLocal8Bit(maps.readAll()).split('\n', Qt::SkipEmptyParts);
-    EXPECT_TRUE(mappings.filter(QStringLiteral("libQt6Widgets")).size() > 0) << "the window's own libraries are listed";
-    EXPECT_EQ(mappings.filter(QStringLiteral("svg"), Qt::CaseInsensitive), QStringList())
-        << "mapped: " << mappings.filter(QStringLiteral("svg"), Qt::CaseInsensitive).join('\n').toStdString();
-}
-
 TEST_F(ProgramTest, ASecondStartBringsTheFirstWindowForwardAndEnds)
 {
     registerComputer();
@@ -195,8 +176,9 @@ TEST_F(ProgramTest, TheStartedWindowHoldsNoLibraryItHasNoFurtherUseFor)
 
     QFile mapsFile(QStringLiteral("/proc/%1/maps").arg(program->processId()));
     ASSERT_TRUE(mapsFile.open(QIODevice::ReadOnly));
-    const QByteArray maps = mapsFile.readAll();
+    const QByteArray maps = mapsFile.readAll().toLower();
     EXPECT_TRUE(maps.contains("/libworking.so")) << "the drive library serves every refresh";
+    EXPECT_TRUE(maps.contains("/libqt6widgets")) << "the window's own libraries are listed";
     const struct {
         const char *library;
         const char *why;
@@ -206,6 +188,8 @@ TEST_F(ProgramTest, TheStartedWindowHoldsNoLibraryItHasNoFurtherUseFor)
         { "/libzovrek_signature_module.so", "no script was checked" },
         { "/libzovrek_history_store_module.so", "the history is written by its own process" },
         { "libsqlite3", "the history is written by its own process" },
+        // Qt Svg, and its icon engine and image plugins: the program draws its icons itself.
+        { "svg", "the icons are drawn by the program" },
     };
     for (const auto &library : unused)
         EXPECT_FALSE(maps.contains(library.library)) << library.library << ": " << library.why;
