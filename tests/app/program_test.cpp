@@ -159,10 +159,14 @@ TEST_F(ProgramTest, TheStartedWindowHoldsNoLibraryItHasNoFurtherUseFor)
 {
     registerComputer();
     QProcess *program = startProgram(environment(QStringLiteral("http://127.0.0.1:1"), 2000));
-    // The profile gets the computer's name from the hardware facts.
+    // The profile gets the computer's name from the hardware facts (it starts out empty).
     const auto factsRead = [&] {
         QFile profile(dataFile(QStringLiteral("Zovrek.json")));
-        return profile.open(QIODevice::ReadOnly) && profile.readAll().contains("\"computerName\"");
+        if (!profile.open(QIODevice::ReadOnly))
+            return false;
+        const records::Json json = records::Json::parse(profile.readAll().toStdString(), nullptr, false);
+        return !json.is_discarded() && json.contains("data") && json["data"].is_object()
+            && json["data"].value("computerName", "") != "";
     };
     ASSERT_TRUE(spinUntil(
         [&] {
