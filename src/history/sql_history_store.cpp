@@ -98,6 +98,19 @@ Reading readingOfRow(const QSqlQuery &query)
     return reading;
 }
 
+// `select` over every drive, or over the one of `driveKey` when one is given, in `order`.
+QSqlQuery prepareForDrive(const QSqlDatabase &database, QString select, const QString &driveKey, const char *order)
+{
+    if (!driveKey.isEmpty())
+        select += QStringLiteral(" WHERE d.key = :key");
+    select += QLatin1String(" ORDER BY ") + QLatin1String(order);
+    QSqlQuery query(database);
+    query.prepare(select);
+    if (!driveKey.isEmpty())
+        query.bindValue(QStringLiteral(":key"), driveKey);
+    return query;
+}
+
 } // namespace
 
 SqlHistoryStore::SqlHistoryStore(QString path, int busyTimeoutMs)
@@ -436,17 +449,12 @@ std::optional<Reading> SqlHistoryStore::latestReading(const QString &driveKey)
 
 QList<StoredAlert> SqlHistoryStore::alerts(const QString &driveKey)
 {
-    QString text = QStringLiteral(
-        "SELECT a.id, a.time, d.key, d.serial, d.model, a.kind, a.attribute, a.before, a.after, a.text, "
-        "a.mute_value, a.notified, EXISTS (SELECT 1 FROM mutes m WHERE m.drive_id = a.drive_id AND m.attribute = "
-        "a.attribute AND m.value = a.mute_value) FROM alerts a JOIN drives d ON d.id = a.drive_id");
-    if (!driveKey.isEmpty())
-        text += QStringLiteral(" WHERE d.key = :key");
-    text += QStringLiteral(" ORDER BY a.id DESC");
-    QSqlQuery query(database());
-    query.prepare(text);
-    if (!driveKey.isEmpty())
-        query.bindValue(QStringLiteral(":key"), driveKey);
+    QSqlQuery query = prepareForDrive(database(),
+        QStringLiteral(
+            "SELECT a.id, a.time, d.key, d.serial, d.model, a.kind, a.attribute, a.before, a.after, a.text, "
+            "a.mute_value, a.notified, EXISTS (SELECT 1 FROM mutes m WHERE m.drive_id = a.drive_id AND m.attribute = "
+            "a.attribute AND m.value = a.mute_value) FROM alerts a JOIN drives d ON d.id = a.drive_id"),
+        driveKey, "a.id DESC");
     if (!query.exec())
         throw HistoryError("the alerts cannot be read: " + query.lastError().text().toStdString());
     QList<StoredAlert> found;
@@ -520,15 +528,10 @@ void SqlHistoryStore::unmute(const QString &driveKey, const QString &attribute)
 
 QList<StoredMute> SqlHistoryStore::mutes(const QString &driveKey)
 {
-    QString text = QStringLiteral(
-        "SELECT d.key, d.model, d.serial, m.attribute, m.value FROM mutes m JOIN drives d ON d.id = m.drive_id");
-    if (!driveKey.isEmpty())
-        text += QStringLiteral(" WHERE d.key = :key");
-    text += QStringLiteral(" ORDER BY m.time");
-    QSqlQuery query(database());
-    query.prepare(text);
-    if (!driveKey.isEmpty())
-        query.bindValue(QStringLiteral(":key"), driveKey);
+    QSqlQuery query = prepareForDrive(database(),
+        QStringLiteral(
+            "SELECT d.key, d.model, d.serial, m.attribute, m.value FROM mutes m JOIN drives d ON d.id = m.drive_id"),
+        driveKey, "m.time");
     QList<StoredMute> found;
     if (query.exec()) {
         while (query.next())
