@@ -1,15 +1,15 @@
-#include "state/api.h"
 #include "page_test_support.h"
 #include "qt_test_app.h"
 #include "reports/computer_report.h"
 #include "reports/drive_report.h"
 #include "reports/report_computer_facts.h"
 #include "reports/report_error.h"
-#include "screens/report_page.h"
 #include "screens/page_services.h"
 #include "screens/pdf_preview.h"
+#include "screens/report_page.h"
 #include "shell/message_dialog.h"
 #include "shell/snack_bar.h"
+#include "state/api.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -58,6 +58,7 @@ struct Build {
     QString report;
     reports::PageFormat format;
     qsizetype drives;
+    QByteArray pdf; // as built: the PDF's creation time is in it, to the second
 };
 
 // The report page over recording fakes: the computer report has two pages, the drive
@@ -74,8 +75,8 @@ struct ReportHost {
     PrintCapabilities capabilities { true, false };
     QLocale::Territory country = QLocale::UnitedStates;
     ReportBuilder computerReport = [this](const reports::PageFormat &format, const CustomData &data) {
-        builds.append({ "computer", format, data.drives.size() });
-        return blankPdf(format, 2);
+        builds.append({ "computer", format, data.drives.size(), blankPdf(format, 2) });
+        return builds.last().pdf;
     };
     std::unique_ptr<MyApp2> page;
 
@@ -88,8 +89,8 @@ struct ReportHost {
         services.readDrives = [] { return QList<DriveData> { DriveData { "0:Disk A:500 GB:C:" } }; };
         services.buildComputerReport = computerReport;
         services.buildDriveReport = [this](const reports::PageFormat &format, const CustomData &data) {
-            builds.append({ "drive", format, data.drives.size() });
-            return blankPdf(format, 1);
+            builds.append({ "drive", format, data.drives.size(), blankPdf(format, 1) });
+            return builds.last().pdf;
         };
         services.printingInfo = [this]() -> QCoro::Task<PrintCapabilities> { co_return capabilities; };
         services.print = [this](QWidget *, QByteArray pdf) -> QCoro::Task<bool> {
@@ -300,7 +301,9 @@ TEST(MyApp2, SaveWritesTheCurrentReportIntoDocumentsAndOpensIt)
     EXPECT_EQ(page.saveAsFile(), path);
     QFile first(path);
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-    EXPECT_EQ(first.readAll(), blankPdf(reports::PageFormat::letter(), 2));
+    ASSERT_FALSE(host.builds.isEmpty());
+    EXPECT_EQ(host.builds.last().report, "computer");
+    EXPECT_EQ(first.readAll(), host.builds.last().pdf);
     first.close();
 
     // The other tab saves under the same name, replacing the first report.
@@ -308,7 +311,8 @@ TEST(MyApp2, SaveWritesTheCurrentReportIntoDocumentsAndOpensIt)
     page.findChild<QToolButton *>("saveAction")->click();
     QFile second(path);
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    EXPECT_EQ(second.readAll(), blankPdf(reports::PageFormat::letter(), 1));
+    EXPECT_EQ(host.builds.last().report, "drive");
+    EXPECT_EQ(second.readAll(), host.builds.last().pdf);
     EXPECT_EQ(host.opened, QStringList({ path, path }));
     EXPECT_EQ(QDir(host.documents.path()).entryList(QDir::Files), QStringList { "Zovrek Data.pdf" });
 }
