@@ -4,6 +4,7 @@
 #include "drives/drive_summary.h"
 #include "history/reading_of_drive.h"
 #include "screens_logging.h"
+#include "shell/window_control.h"
 #include "state/api.h"
 
 #include <QDebug>
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcScreens, "zovrek.screens")
 
@@ -42,7 +44,7 @@ MyHomePage::MyHomePage(Api &api, shell::AppBarServices bar, HomePageServices ser
     layout->setSpacing(0);
     layout->addWidget(new shell::UniversalAppBar(QStringLiteral("main data page"), std::move(bar)));
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = m_scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("homeScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -106,8 +108,9 @@ QWidget *MyHomePage::emptyBox() const
     return box;
 }
 
-QList<QWidget *> MyHomePage::cardSlots() const
+QList<QWidget *> MyHomePage::cardSlots()
 {
+    buildWaitingCards();
     QList<QWidget *> found;
     for (int i = 0; i < m_cards->count(); ++i) {
         if (QWidget *widget = m_cards->itemAt(i)->widget())
@@ -116,8 +119,40 @@ QList<QWidget *> MyHomePage::cardSlots() const
     return found;
 }
 
+void MyHomePage::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    // Queued: the rest is built once this picture is on the screen.
+    if (!m_waiting.isEmpty() && !m_waitingPosted) {
+        m_waitingPosted = true;
+        QMetaObject::invokeMethod(this, &MyHomePage::buildWaitingCards, Qt::QueuedConnection);
+    }
+}
+
+QWidget *MyHomePage::buildCard(const DriveCardData &card) const
+{
+    try {
+        return new DriveCard(card, nullptr, m_services.history);
+    } catch (const std::exception &failure) {
+        qCWarning(lcScreens) << "a drive card could not be built:" << failure.what();
+        return emptyBox();
+    }
+}
+
+void MyHomePage::buildWaitingCards()
+{
+    m_waitingPosted = false;
+    const QList<WaitingCard> waiting = std::exchange(m_waiting, {});
+    for (const WaitingCard &entry : waiting) {
+        QWidget *card = buildCard(entry.card);
+        delete m_cards->replaceWidget(entry.slot, card);
+        delete entry.slot;
+    }
+}
+
 void MyHomePage::redraw()
 {
+    m_waiting.clear();
     while (QLayoutItem *item = m_cards->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -162,13 +197,20 @@ void MyHomePage::redraw()
     }
     if (m_readFailed)
         m_cards->addWidget(emptyBox());
+    // The window's height on a page not shown yet; the scroll area's once it is.
+    const int shownHeight = isVisible() ? m_scroll->viewport()->height() : shell::kWindowSize.height();
+    int top = 0;
     for (const DriveCardData &card : std::as_const(cards)) {
-        try {
-            m_cards->addWidget(new DriveCard(card, nullptr, m_services.history));
-        } catch (const std::exception &failure) {
-            qCWarning(lcScreens) << "a drive card could not be built:" << failure.what();
-            m_cards->addWidget(emptyBox());
+        if (top < shownHeight) {
+            m_cards->addWidget(buildCard(card));
+        } else {
+            auto *slot = new QWidget;
+            slot->setObjectName(QStringLiteral("waitingCard"));
+            slot->setFixedHeight(DriveCard::kHeight);
+            m_cards->addWidget(slot);
+            m_waiting.append({ slot, card });
         }
+        top += DriveCard::kHeight + m_cards->spacing();
     }
 
     if (m_services.batteryPanel)

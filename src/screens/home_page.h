@@ -17,6 +17,7 @@ namespace history {
 class HistoryWriter;
 }
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace screens {
@@ -51,7 +52,8 @@ public:
     // The line that says why no drive could be read; hidden when drives were read.
     QLabel *driveReadMessage() const { return m_message; }
     // What the last drawing put in the card list: the cards, or empty boxes in their place.
-    QList<QWidget *> cardSlots() const;
+    // The cards not yet built (below the first picture) are built first.
+    QList<QWidget *> cardSlots();
     BatteryPanel *batteryPanel() const { return m_battery; }
     const shell::WindowEffect &windowEffect() const { return m_effect; }
 
@@ -59,8 +61,15 @@ Q_SIGNALS:
     // The asynchronous pass is in and the page shows it.
     void drivesRead();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QCoro::Task<> readInBackground();
+    // The cards below the window's height wait in slots of their height until the page has
+    // been painted once: the first picture is the final one, and the page comes up sooner.
+    void buildWaitingCards();
+    QWidget *buildCard(const DriveCardData &card) const;
     void setWindowEffect();
     QWidget *emptyBox() const;
 
@@ -73,7 +82,14 @@ private:
     QLabel *m_message = nullptr;
     shell::WindowEffect m_effect;
     QWidget *m_column = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_cards = nullptr;
+    struct WaitingCard {
+        QWidget *slot;
+        DriveCardData card;
+    };
+    QList<WaitingCard> m_waiting;
+    bool m_waitingPosted = false;
     BatteryPanel *m_battery = nullptr;
 };
 

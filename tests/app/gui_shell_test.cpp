@@ -6,6 +6,7 @@
 #include "history/history_writer.h"
 #include "platform/single_instance.h"
 #include "records/logger.h"
+#include "screens/drive_card.h"
 #include "screens/home_page.h"
 #include "screens/sign_in_page.h"
 #include "shell/app_bar.h"
@@ -29,6 +30,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -201,6 +204,63 @@ TEST_F(ShellNavigationTest, ContactOptionsOpensTheSignInPageAndBackReturns)
     EXPECT_EQ(top(), home);
     EXPECT_EQ(pageCount(), 1);
     EXPECT_FALSE(Api::instance().contactOptionsMode);
+}
+
+namespace {
+
+// What the main page showed at each of its paints once its drives were in: whether a slot
+// still waiting for its card lay in the visible part of the list, and the list's scroll range.
+class FirstPictureProbe : public QObject {
+public:
+    explicit FirstPictureProbe(screens::MyHomePage *page)
+        : m_page(page)
+    {
+        page->installEventFilter(this);
+    }
+    int paints = 0;
+    bool waitingSlotShown = false;
+    int scrollRange = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_page->readingDrives() || paints++ > 0)
+            return false;
+        auto *scroll = m_page->findChild<QScrollArea *>(QStringLiteral("homeScroll"));
+        const QRect shown = scroll->viewport()->rect();
+        for (QWidget *slot : m_page->findChildren<QWidget *>(QStringLiteral("waitingCard"))) {
+            const QRect place(slot->mapTo(scroll->viewport(), QPoint(0, 0)), slot->size());
+            waitingSlotShown = waitingSlotShown || place.intersects(shown);
+        }
+        scrollRange = scroll->verticalScrollBar()->maximum();
+        return false;
+    }
+
+private:
+    screens::MyHomePage *m_page;
+};
+
+} // namespace
+
+// Nine drives in the 376 x 400 window: the first picture of the main page already holds the
+// cards it shows and its final scroll range; the cards below it are all there afterwards.
+TEST_F(ShellNavigationTest, TheMainPageIsCompleteFromItsFirstPicture)
+{
+    MyApp::instance().build();
+    auto *page = qobject_cast<screens::MyHomePage *>(top());
+    ASSERT_NE(page, nullptr);
+    FirstPictureProbe probe(page);
+    if (page->readingDrives())
+        QCoro::waitFor(qCoro(page, &screens::MyHomePage::drivesRead, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([&] { return page->findChildren<QWidget *>(QStringLiteral("waitingCard")).isEmpty(); }));
+
+    ASSERT_GE(probe.paints, 1);
+    EXPECT_FALSE(probe.waitingSlotShown) << "a card of the first picture was missing from it";
+    const QList<screens::DriveCard *> built = page->findChildren<screens::DriveCard *>();
+    EXPECT_EQ(built.size(), page->drives().size()) << "every drive has its card without being asked";
+    auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("homeScroll"));
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "nine cards do not fit the window";
+    EXPECT_EQ(probe.scrollRange, scroll->verticalScrollBar()->maximum());
 }
 
 TEST_F(ShellNavigationTest, ContactOfferClosesWithThePageThatMadeIt)
