@@ -121,7 +121,10 @@ measure() {
   fi
 }
 
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
+# -noreset: a desktop's X server runs on when a program ends. Xvfb resets itself each time
+# its last client leaves (about 60 ms of its processor time here), and each reset ran into the
+# start measured next, of either program: the figures then measured the X server's reset.
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c "
   $(declare -f measure)
   runs=$runs data=$data bin=$bin idle_seconds=$idle_seconds
   measure
