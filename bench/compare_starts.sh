@@ -15,26 +15,12 @@ shift
 builds=()
 for build in "$@"; do builds+=("$(realpath "$build")"); done
 
+source bench/start_setting.sh
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-mkdir -p "$data/Zovrek"
-# As in bench/figures.sh: a registered computer, the capture drives, the maker's hosts unreachable.
-printf '{\n  "success": true,\n  "data": {\n    "user_email": "bench@example.com"\n  }\n}' >"$data/Zovrek/Zovrek.json"
-mkdir -m 700 "$data/runtime"
-export XDG_RUNTIME_DIR="$data/runtime" PROGRAMDATA="$data" ZOVREK_SMART_CAPTURE="$PWD/tests/fixtures/smartctl"
-export ZOVREK_DOWNLOAD_URL=http://127.0.0.1:9 ZOVREK_API_URL=http://127.0.0.1:9 ZOVREK_PING_HOST=localhost
-export QT_QPA_PLATFORM=xcb
+start_setting "$data"
 
 compare() {
-  run_to_paint() {
-    local start painted
-    start=$(date +%s%N)
-    painted=$(QT_MESSAGE_PATTERN='%{message}' "$1" 2>&1 | sed -n 's/^painted at \([0-9]*\) ns$/\1/p')
-    [ -n "$painted" ] || { echo "no paint reported by $1" >&2; return 1; }
-    awk -v ns=$((painted - start)) 'BEGIN {printf "%.1f\n", ns / 1e6}'
-  }
-  median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-
   local programs=() count i j index
   for build in "${builds[@]}"; do programs+=("$build/bin/startup_to_main_page"); done
   programs+=("${builds[0]}/bin/minimal_tray_window")
@@ -57,7 +43,7 @@ compare() {
 server="-screen 0 1280x800x24"
 [ -n "${XVFB_RESET:-}" ] || server="$server -noreset"
 xvfb-run -a -s "$server" bash -c "
-  $(declare -f compare)
+  $(declare -f compare run_to_paint median)
   rounds=$rounds data=$data
   builds=($(printf '%q ' "${builds[@]}"))
   compare

@@ -13,32 +13,13 @@ runs="${2:-10}"
 idle_seconds="${3:-60}"
 bin="$build/bin"
 
+source bench/start_setting.sh
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-mkdir -p "$data/Zovrek"
-# A registered computer: the start order goes to the main drive page.
-printf '{\n  "success": true,\n  "data": {\n    "user_email": "bench@example.com"\n  }\n}' >"$data/Zovrek/Zovrek.json"
-# A runtime folder of its own: a window already running for this user would take the start.
-mkdir -m 700 "$data/runtime"
-export XDG_RUNTIME_DIR="$data/runtime"
-# Nine capture drives, the maker's hosts unreachable.
-export PROGRAMDATA="$data" ZOVREK_SMART_CAPTURE="$PWD/tests/fixtures/smartctl"
-export ZOVREK_DOWNLOAD_URL=http://127.0.0.1:9 ZOVREK_API_URL=http://127.0.0.1:9 ZOVREK_PING_HOST=localhost
-export QT_QPA_PLATFORM=xcb
+start_setting "$data"
 
 measure() {
-  median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
   ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-
-  # Milliseconds (one decimal) from the launch of a program until it paints, as the program
-  # reports the moment of its paint ("painted at N ns"): its own ending is not counted.
-  run_to_paint() {
-    local start painted
-    start=$(date +%s%N)
-    painted=$(QT_MESSAGE_PATTERN='%{message}' "$@" 2>&1 | sed -n 's/^painted at \([0-9]*\) ns$/\1/p')
-    [ -n "$painted" ] || { echo "no paint reported by $*" >&2; return 1; }
-    awk -v ns=$((painted - start)) 'BEGIN {printf "%.1f\n", ns / 1e6}'
-  }
 
   # Medians of runs of zovrek's start and the minimal window's, taken in turns so that a
   # change in the machine's load falls on both alike.
@@ -125,7 +106,7 @@ measure() {
 # its last client leaves (about 60 ms of its processor time here), and each reset ran into the
 # start measured next, of either program: the figures then measured the X server's reset.
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c "
-  $(declare -f measure)
+  $(declare -f measure run_to_paint median)
   runs=$runs data=$data bin=$bin idle_seconds=$idle_seconds
   measure
 "
