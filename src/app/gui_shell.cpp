@@ -63,6 +63,9 @@ protected:
 // A window that the screen never exposes (no display, minimised) does not hold the start back.
 constexpr std::chrono::milliseconds kLongestWaitForPaint { 1000 };
 
+// Under this, a start shows no indicator: a picture that lasts a few frames is a flicker.
+constexpr std::chrono::milliseconds kStartingPageDelay { 300 };
+
 } // namespace
 
 GuiShell::GuiShell(platform::SingleInstance *instance)
@@ -119,8 +122,19 @@ void GuiShell::setTrayAvailableForTesting(std::optional<bool> available)
 
 void GuiShell::setUpWindow()
 {
-    // Shown at once with a small indicator, so the start-up steps never leave the user
-    // looking at nothing; the first root replaces it.
+    // The window comes up with the first root's first picture. A start that takes longer
+    // than a glance (a slow network, a host that never answers) shows a small indicator
+    // meanwhile, so the user is never left looking at nothing; the first root replaces it.
+    QTimer::singleShot(kStartingPageDelay, &m_window, [this] { showStartingPage(); });
+}
+
+void GuiShell::showStartingPage()
+{
+    m_startingPageDue = true;
+    // While an elevated copy runs, nothing of this one shows; it comes back with the page.
+    if (m_windowShown || m_steppedAside)
+        return;
+    qCInfo(lcApp) << "the start takes a while: the window shows that it is starting";
     m_window.pages().replaceAll(startingPage());
     showWindowOnce();
 }
@@ -165,6 +179,8 @@ void GuiShell::returnAfterElevatedInstance()
         icon->show();
     if (m_windowShown)
         m_window.showWindow();
+    else if (m_startingPageDue)
+        showStartingPage();
 }
 
 void GuiShell::initSystemTray()

@@ -46,6 +46,8 @@ private:
     QWidget *homePage();
     QWidget *signInPage();
     QWidget *startingPage();
+    // The indicator of a start that has not reached its first root yet.
+    void showStartingPage();
     // Later roots replace the page; the window is placed and shown only the first time.
     void showWindowOnce();
     // The history's database is opened once this root page has been painted.
@@ -56,5 +58,6 @@ private:
     platform::SingleInstance *m_instance;
     bool m_windowShown = false;
     bool m_steppedAside = false;
+    bool m_startingPageDue = false;
     history::HistoryWriter m_history;
 };

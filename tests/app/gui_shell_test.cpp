@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -111,6 +112,7 @@ TEST(GuiShellTest, WorkAfterShowingAPageWaitsUntilThePageIsPainted)
     widgetApplication();
     GuiShell shell;
     shell.setUpWindow();
+    shell.showSignIn();
     QWidget *page = shell.window().pages().top();
     ASSERT_NE(page, nullptr);
     PaintCounter counter;
@@ -122,6 +124,44 @@ TEST(GuiShellTest, WorkAfterShowingAPageWaitsUntilThePageIsPainted)
         paintsWhenResumed = counter.paints;
     }());
     EXPECT_GE(paintsWhenResumed, 1);
+}
+
+bool showsStartingIndicator(QWidget *window)
+{
+    const auto labels = window->findChildren<QLabel *>();
+    return std::any_of(labels.begin(), labels.end(),
+        [](const QLabel *label) { return label->text() == QStringLiteral("Starting…"); });
+}
+
+TEST(GuiShellTest, AQuickStartBringsTheWindowUpWithItsFirstPage)
+{
+    widgetApplication();
+    GuiShell shell;
+    shell.setUpWindow();
+    EXPECT_FALSE(shell.window().isVisible()) << "nothing to show before the first page";
+    shell.showSignIn();
+    EXPECT_TRUE(shell.window().isVisible());
+    // Well past the moment a slow start would show that it is starting.
+    spinUntil([] { return false; }, std::chrono::milliseconds(600));
+    EXPECT_FALSE(showsStartingIndicator(&shell.window()));
+    EXPECT_EQ(shell.window().pages().count(), 1);
+    EXPECT_TRUE(shell.window().pages().top()->inherits("screens::MySignInPage"));
+}
+
+TEST(GuiShellTest, ASlowStartShowsThatItIsStartingUntilItsFirstPage)
+{
+    widgetApplication();
+    GuiShell shell;
+    shell.setUpWindow();
+    EXPECT_FALSE(shell.window().isVisible());
+    ASSERT_TRUE(spinUntil([&] { return shell.window().isVisible(); }, std::chrono::seconds(5)))
+        << "a start that takes long must not leave the user looking at nothing";
+    EXPECT_TRUE(showsStartingIndicator(&shell.window()));
+
+    shell.showSignIn();
+    EXPECT_TRUE(shell.window().isVisible());
+    EXPECT_TRUE(shell.window().pages().top()->inherits("screens::MySignInPage"));
+    EXPECT_EQ(shell.window().pages().count(), 1) << "the indicator is replaced, not covered";
 }
 
 TEST(GuiShellTest, TheReportPageComesFromTheReportModule)
@@ -406,6 +446,10 @@ TEST_F(ShellInstanceTest, WhileTheElevatedCopyRunsNothingOfThisOneShows)
     EXPECT_FALSE(shell.tray().icon()->isVisible());
     EXPECT_FALSE(instance.isListening()) << "the elevated copy must not find this one and end";
     EXPECT_FALSE(secondStart());
+    // The elevated copy's password prompt takes long: still nothing of this one, not even
+    // the indicator of a slow start.
+    spinUntil([] { return false; }, std::chrono::milliseconds(600));
+    EXPECT_FALSE(shell.window().isVisible());
 
     // The elevated copy did not run: this one comes back, name included.
     shell.returnAfterElevatedInstance();
@@ -445,6 +489,7 @@ TEST(GuiShellTest, PagesUseTheEnglishUnitedStatesLocale)
     {
         GuiShell shell;
         shell.setUpWindow();
+        shell.showSignIn();
         QWidget *page = shell.window().pages().top();
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->locale().name(), QStringLiteral("en_US"));

@@ -116,6 +116,8 @@ TEST_F(ProgramTest, AHostThatNeverAnswersOnlyDelaysTheStart)
     EXPECT_TRUE(silent.requestedPaths.contains(QStringLiteral("/zovrek_remake/download/zovrekTest.xml")))
         << silent.requestedPaths.join(' ').toStdString();
     EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("log.txt")))) << "the start order ran to its end";
+    // Each unanswered request waits its time-out: meanwhile the window says it is starting.
+    EXPECT_TRUE(output(program).contains(QStringLiteral("the window shows that it is starting")));
 }
 
 TEST_F(ProgramTest, ASecondStartBringsTheFirstWindowForwardAndEnds)
