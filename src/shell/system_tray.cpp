@@ -1,13 +1,12 @@
 #include "system_tray.h"
 
 #include "ico_frames.h"
-#include "png_image.h"
+#include "png_frames_icon.h"
 
 #include <QCursor>
 #include <QDebug>
 #include <QFile>
 #include <QIcon>
-#include <QImage>
 #include <QMenu>
 
 namespace shell {
@@ -20,19 +19,12 @@ SystemTray::SystemTray(WindowControl &window, QObject *parent)
 
 QIcon SystemTray::trayIcon()
 {
-    // The icon file also holds the large frames a file manager shows; decoding those would
-    // cost more than the rest of the tray, and a tray never draws them.
+    // The icon file also holds the large frames a file manager shows; a tray never draws them.
     constexpr int kLargestTrayFrame = 64;
-    QIcon icon;
     QFile file(QStringLiteral(":/images/app_icon.ico"));
     if (!file.open(QIODevice::ReadOnly))
-        return icon;
-    for (const QByteArray &frame : pngFramesOfIco(file.readAll(), kLargestTrayFrame)) {
-        const QImage image = pngImage(frame);
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+        return {};
+    return pngFramesIcon(pngFramesOfIco(file.readAll(), kLargestTrayFrame));
 }
 
 SystemTray::~SystemTray()

@@ -129,8 +129,8 @@ TEST(GuiShellTest, WorkAfterShowingAPageWaitsUntilThePageIsPainted)
 bool showsStartingIndicator(QWidget *window)
 {
     const auto labels = window->findChildren<QLabel *>();
-    return std::any_of(labels.begin(), labels.end(),
-        [](const QLabel *label) { return label->text() == QStringLiteral("Starting…"); });
+    return std::any_of(
+        labels.begin(), labels.end(), [](const QLabel *label) { return label->text() == QStringLiteral("Starting…"); });
 }
 
 TEST(GuiShellTest, AQuickStartBringsTheWindowUpWithItsFirstPage)
