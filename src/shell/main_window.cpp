@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "desktop_compositing.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -19,8 +21,11 @@ MainWindow::MainWindow(QWidget *parent)
     , m_pages(new PageStack(this))
 {
     // The desktop's compositor blends the tint over what lies beneath, as near as this
-    // platform comes to the acrylic backdrop; without a compositor the tint shows opaque.
-    setAttribute(Qt::WA_TranslucentBackground);
+    // platform comes to the acrylic backdrop. Without one the tint would show opaque, as
+    // the X server shows it; the window is then opaque and painted so, which looks the same
+    // and spares the server its copy of a translucent window.
+    m_translucent = desktopBlendsWindows();
+    setAttribute(Qt::WA_TranslucentBackground, m_translucent);
     setWindowTitle(QStringLiteral("Zovrek"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,8 +45,22 @@ void MainWindow::setTrayAvailable(bool available)
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | (available ? Qt::Tool : Qt::Window));
 }
 
+void MainWindow::followDesktopBlending()
+{
+    const bool blends = desktopBlendsWindows();
+    if (blends == m_translucent)
+        return;
+    // A compositing manager that started (or ended) since the window was made: a window's
+    // alpha channel is fixed when it is made, so the hidden window is made again.
+    m_translucent = blends;
+    setAttribute(Qt::WA_TranslucentBackground, blends);
+    destroy();
+}
+
 void MainWindow::showWindow()
 {
+    if (isHidden() && internalWinId())
+        followDesktopBlending();
     // Back from the taskbar in the state it left (a maximised hardware page stays maximised).
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -95,7 +114,7 @@ void MainWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), QColor::fromRgba(kBackdropTint));
+    painter.fillRect(rect(), QColor::fromRgba(m_translucent ? kBackdropTint : kBackdropTintUnblended));
 }
 
 } // namespace shell

@@ -11,12 +11,16 @@ namespace shell {
 
 // The backdrop tint of every page: alpha 204, red, green and blue 34 each.
 inline constexpr QRgb kBackdropTint = 0xCC222222;
+// The tint as a desktop that blends no windows shows it: its premultiplied colour, opaque.
+inline constexpr QRgb kBackdropTintUnblended = 0xFF1B1B1B;
+static_assert(qRed(kBackdropTintUnblended) == qRed(kBackdropTint) * qAlpha(kBackdropTint) / 255);
 
 // Where a window of `size` sits: flush with the bottom-right corner of `workArea`.
 QRect cornerGeometry(const QRect &workArea, QSize size);
 
 // The program's one window: frameless, without title-bar controls or taskbar button (a tool
-// window), painted with the translucent dark tint, holding the page stack. Where no tray
+// window), painted with the translucent dark tint (opaque where the desktop blends no
+// windows, desktop_compositing.h), holding the page stack. Where no tray
 // icon can lead back to it, it is a plain window instead, so it can be minimised to the taskbar.
 class MainWindow : public QWidget, public WindowControl {
     Q_OBJECT
@@ -43,8 +47,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Translucent while the desktop blends windows; checked whenever the window comes out of hiding.
+    void followDesktopBlending();
     PageStack *m_pages;
     bool m_trayAvailable = true;
+    bool m_translucent = true;
 };
 
 } // namespace shell

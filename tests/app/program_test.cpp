@@ -11,11 +11,15 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -152,6 +156,134 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstWindowForwardAndEnds)
     ASSERT_TRUE(status.waitForFinished(60000));
     EXPECT_EQ(status.exitCode(), 0);
     EXPECT_TRUE(status.readAllStandardOutput().startsWith('['));
+}
+
+// An X server of the test's own, and what it holds: the program's window as any X client sees it.
+class XServer {
+public:
+    XServer()
+    {
+        // The server writes its display number once it accepts clients.
+        m_server.start(QStringLiteral("Xvfb"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        if (!m_server.waitForStarted(10000))
+            return;
+        spinUntil([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; },
+            std::chrono::seconds(20));
+        const QByteArray number = m_server.readLine().trimmed();
+        if (number.isEmpty())
+            return;
+        m_display = ":" + number;
+        m_connection = xcb_connect(m_display.constData(), nullptr);
+        if (xcb_connection_has_error(m_connection))
+            m_display.clear();
+    }
+    ~XServer()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        m_server.kill();
+        m_server.waitForFinished(10000);
+    }
+
+    bool running() const { return !m_display.isEmpty(); }
+    QString display() const { return QString::fromLatin1(m_display); }
+
+    // What a compositing manager does first: it takes the screen's compositing selection.
+    void takeCompositingSelection()
+    {
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_window_t owner = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(m_connection, owner, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+        xcb_aux_sync();
+    }
+
+    // The colour depth of the shown top-level window of process `pid`; 0 while there is none.
+    int shownWindowDepth(qint64 pid)
+    {
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+        xcb_query_tree_reply_t *tree
+            = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
+        if (!tree)
+            return 0;
+        int depth = 0;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && depth == 0; ++i) {
+            xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr);
+            const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            xcb_get_property_reply_t *property = xcb_get_property_reply(m_connection,
+                xcb_get_property(m_connection, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            const bool ours = property && xcb_get_property_value_length(property) == 4
+                && *static_cast<const quint32 *>(xcb_get_property_value(property)) == pid;
+            std::free(property);
+            if (!shown || !ours)
+                continue;
+            xcb_get_geometry_reply_t *geometry
+                = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr);
+            if (geometry && geometry->width == 376 && geometry->height == 400)
+                depth = geometry->depth;
+            std::free(geometry);
+        }
+        std::free(tree);
+        return depth;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return value;
+    }
+    void xcb_aux_sync()
+    {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+    QProcess m_server;
+    QByteArray m_display;
+    xcb_connection_t *m_connection = nullptr;
+};
+
+// On X11 the window is translucent only where a compositing manager blends it; elsewhere
+// the X server would show it opaque anyway, after copying it aside.
+TEST_F(ProgramTest, OnX11TheWindowIsTranslucentOnlyWhileACompositingManagerRuns)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no Xvfb to show the window on";
+    const struct {
+        bool compositing;
+        int depth;
+    } cases[] = { { true, 32 }, { false, 24 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.compositing ? "compositing manager" : "none");
+        XServer server;
+        ASSERT_TRUE(server.running());
+        if (c.compositing)
+            server.takeCompositingSelection();
+        QProcessEnvironment hosts = environment(QStringLiteral("http://127.0.0.1:1"), 2000);
+        hosts.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        hosts.insert(QStringLiteral("DISPLAY"), server.display());
+        QProcess *program = startProgram(hosts);
+        int depth = 0;
+        spinUntil(
+            [&] {
+                depth = server.shownWindowDepth(program->processId());
+                return depth != 0 || program->state() == QProcess::NotRunning;
+            },
+            std::chrono::seconds(60));
+        EXPECT_EQ(depth, c.depth) << output(program).toStdString();
+        program->kill();
+        program->waitForFinished(10000);
+    }
 }
 
 #ifdef Q_OS_LINUX

@@ -1,4 +1,5 @@
 #include "qt_test_app.h"
+#include "shell/desktop_compositing.h"
 #include "shell/main_window.h"
 #include "shell/page_stack.h"
 
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -47,7 +49,6 @@ TEST(MainWindow, IsAFramelessToolWindowWithoutTaskbarButton)
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinMaxButtonsHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
-    EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
 }
 
 TEST(MainWindow, ShowsAt376By400InTheCornerOfItsScreen)
@@ -105,13 +106,71 @@ TEST(MainWindow, RestoreLeavesMaximisedForTheCorner)
     EXPECT_EQ(window.geometry(), shell::cornerGeometry(window.screen()->availableGeometry(), QSize(376, 400)));
 }
 
-TEST(MainWindow, PaintsTheTranslucentDarkTint)
+struct TintCase {
+    const char *what;
+    bool desktopBlends;
+    bool translucent;
+    QRgb pixel;
+};
+
+void PrintTo(const TintCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+class WindowTint : public testing::TestWithParam<TintCase> { };
+
+// Where nothing blends windows the tint is painted as such a desktop shows a translucent
+// window: its premultiplied colour, opaque. The picture on the screen is the same.
+TEST_P(WindowTint, PaintsTheDarkTintTranslucentWhereTheDesktopBlendsIt)
 {
     testApp();
+    const TintCase &c = GetParam();
+    shell::setDesktopBlendsWindowsForTesting(c.desktopBlends);
+    shell::MainWindow window;
+    shell::setDesktopBlendsWindowsForTesting(std::nullopt);
+    EXPECT_EQ(window.testAttribute(Qt::WA_TranslucentBackground), c.translucent);
+    window.showAtCorner();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(window.windowHandle()->requestedFormat().hasAlpha(), c.translucent);
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2), c.pixel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowTint,
+    testing::Values(TintCase { "compositing_desktop", true, true, 0xCC222222u },
+        TintCase { "no_compositing_manager", false, false, 0xFF1B1B1Bu }));
+
+// A compositing manager started after the program (an autostart that came first): the
+// window turns translucent when it next comes out of hiding, and back when it ends.
+TEST(MainWindow, FollowsACompositingManagerThatStartsOrEndsWhileHidden)
+{
+    testApp();
+    shell::setDesktopBlendsWindowsForTesting(false);
     shell::MainWindow window;
     window.showAtCorner();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_FALSE(window.windowHandle()->requestedFormat().hasAlpha());
+
+    shell::setDesktopBlendsWindowsForTesting(true);
+    window.showWindow();
+    EXPECT_FALSE(window.testAttribute(Qt::WA_TranslucentBackground)) << "a shown window is left alone";
+    window.hideWindow();
+    window.showWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_TRUE(window.windowHandle()->requestedFormat().hasAlpha());
     const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2), 0xCC222222u);
+    EXPECT_EQ(window.geometry(), shell::cornerGeometry(window.screen()->availableGeometry(), QSize(376, 400)));
+
+    shell::setDesktopBlendsWindowsForTesting(false);
+    window.hideWindow();
+    window.showWindow();
+    shell::setDesktopBlendsWindowsForTesting(std::nullopt);
+    EXPECT_FALSE(window.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(window.windowHandle()->requestedFormat().hasAlpha());
 }
 
 TEST(PageStack, OpensOnTopAndClosesBackToThePageBeneath)
