@@ -1,7 +1,7 @@
 #include "app_bar.h"
 
 #include "platform/settings.h"
-#include "png_image.h"
+#include "embedded_picture.h"
 #include "snack_bar.h"
 #include "state/api.h"
 #include "svg_icon.h"
@@ -21,12 +21,10 @@ namespace shell {
 namespace {
 
 // The logo at three times its 30 px, sharp up to 300 % display scale: rendered so from the
-// logo's source and read once for every page's bar (each refresh makes a new bar). Kept as an
-// image: a pixmap must not outlive the application.
+// logo's source, and built into the program as pixels, so no bar decodes it.
 QPixmap logoPicture()
 {
-    static const QImage picture = pngImageFile(QStringLiteral(":/images/Zovrek Logo pin 90.png"));
-    QPixmap pixmap = QPixmap::fromImage(picture);
+    QPixmap pixmap = QPixmap::fromImage(embeddedImage(kLogoPicture90));
     pixmap.setDevicePixelRatio(3);
     return pixmap;
 }

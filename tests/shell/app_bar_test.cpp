@@ -4,6 +4,7 @@
 #include "qt_test_app.h"
 #include "shell/snack_bar.h"
 #include "shell/app_bar.h"
+#include "shell/embedded_picture.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -228,6 +229,11 @@ TEST(AppBar, TitleShowsTheLogoSharpAtThreeTimesItsSize)
         EXPECT_GT(picture.toImage().pixelColor(45, 45).alpha(), 0);
         EXPECT_EQ(picture.toImage().pixelColor(0, 0).alpha(), 0) << "a transparent corner";
     }
+    // Built into the program pixel for pixel from the logo's picture file.
+    const QImage file = QImage(QStringLiteral(ZOVREK_FIXTURES "/../../images/Zovrek Logo pin 90.png"))
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(file.isNull());
+    EXPECT_EQ(shell::embeddedImage(shell::kLogoPicture90), file);
 }
 
 } // namespace
