@@ -16,8 +16,8 @@ struct EmbeddedPicture {
 // The picture, sharing the program's read-only pixels: no decoding, no copy until drawn.
 inline QImage embeddedImage(const EmbeddedPicture &picture)
 {
-    return QImage(reinterpret_cast<const uchar *>(picture.pixels), picture.width, picture.height,
-        picture.width * 4, QImage::Format_ARGB32_Premultiplied);
+    return QImage(reinterpret_cast<const uchar *>(picture.pixels), picture.width, picture.height, picture.width * 4,
+        QImage::Format_ARGB32_Premultiplied);
 }
 
 // The logo at 90 px, three times its size in the bar ("images/Zovrek Logo pin 90.png").
