@@ -13,6 +13,7 @@
 #include "screens/hardware_info_screen.h"
 #include "screens/home_page.h"
 #include "screens/sign_in_page.h"
+#include "shell/font_database.h"
 #include "shell/message_dialog.h"
 #include "state/api.h"
 #include "state/startup.h"
@@ -126,6 +127,9 @@ void GuiShell::setUpWindow()
     // than a glance (a slow network, a host that never answers) shows a small indicator
     // meanwhile, so the user is never left looking at nothing; the first root replaces it.
     QTimer::singleShot(kStartingPageDelay, &m_window, [this] { showStartingPage(); });
+    // The first page's text needs the desktop's font list: it is read while the start waits
+    // on the network.
+    shell::readFontDatabaseInBackground();
 }
 
 void GuiShell::showStartingPage()
