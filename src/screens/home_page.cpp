@@ -7,6 +7,7 @@
 #include "shell/window_control.h"
 #include "state/api.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -139,6 +140,14 @@ QWidget *MyHomePage::buildCard(const DriveCardData &card) const
     }
 }
 
+void MyHomePage::addToList(QWidget *widget)
+{
+    m_cards->addWidget(widget);
+    // Shown now: a widget added to a list already on the screen is otherwise shown a turn
+    // later, and a picture taken in between lays the list out without it.
+    widget->show();
+}
+
 void MyHomePage::buildWaitingCards()
 {
     m_waitingPosted = false;
@@ -147,7 +156,9 @@ void MyHomePage::buildWaitingCards()
         QWidget *card = buildCard(entry.card);
         delete m_cards->replaceWidget(entry.slot, card);
         delete entry.slot;
+        card->show();
     }
+    layOutListNow();
 }
 
 void MyHomePage::redraw()
@@ -165,7 +176,8 @@ void MyHomePage::redraw()
         auto *reading = new QLabel(QStringLiteral("Reading the drives…"));
         reading->setObjectName(QStringLiteral("readingDrives"));
         reading->setAlignment(Qt::AlignCenter);
-        m_cards->addWidget(reading);
+        addToList(reading);
+        layOutListNow();
         return;
     }
 
@@ -193,28 +205,38 @@ void MyHomePage::redraw()
     } catch (const std::exception &failure) {
         qCWarning(lcScreens) << "a drive could not be evaluated:" << failure.what();
         cards.clear();
-        m_cards->addWidget(emptyBox());
+        addToList(emptyBox());
     }
     if (m_readFailed)
-        m_cards->addWidget(emptyBox());
+        addToList(emptyBox());
     // The window's height on a page not shown yet; the scroll area's once it is.
     const int shownHeight = isVisible() ? m_scroll->viewport()->height() : shell::kWindowSize.height();
     int top = 0;
     for (const DriveCardData &card : std::as_const(cards)) {
         if (top < shownHeight) {
-            m_cards->addWidget(buildCard(card));
+            addToList(buildCard(card));
         } else {
             auto *slot = new QWidget;
             slot->setObjectName(QStringLiteral("waitingCard"));
             slot->setFixedHeight(DriveCard::kHeight);
-            m_cards->addWidget(slot);
+            addToList(slot);
             m_waiting.append({ slot, card });
         }
         top += DriveCard::kHeight + m_cards->spacing();
     }
 
+    layOutListNow();
+
     if (m_services.batteryPanel)
         m_battery->start(m_services.batteryPanel);
+}
+
+void MyHomePage::layOutListNow()
+{
+    // On a page already on the screen the list and its scroll area take their new sizes
+    // before the next picture, which would otherwise show the list squeezed into its old size.
+    if (m_column->isVisible())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 } // namespace screens

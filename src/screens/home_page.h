@@ -68,6 +68,9 @@ private:
     QCoro::Task<> readInBackground();
     // The cards below the window's height wait in slots of their height until the page has
     // been painted once: the first picture is the final one, and the page comes up sooner.
+    // Adds `widget` at the end of the card list, shown at once.
+    void addToList(QWidget *widget);
+    void layOutListNow();
     void buildWaitingCards();
     QWidget *buildCard(const DriveCardData &card) const;
     void setWindowEffect();

@@ -300,7 +300,9 @@ TEST_F(ShellNavigationTest, TheMainPageIsCompleteFromItsFirstPicture)
     EXPECT_EQ(built.size(), page->drives().size()) << "every drive has its card without being asked";
     auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("homeScroll"));
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "nine cards do not fit the window";
-    EXPECT_EQ(probe.scrollRange, scroll->verticalScrollBar()->maximum());
+    // Not squeezed into the window: the whole list's range from the first picture on (the
+    // battery's loading bar below the cards may still make it longer then).
+    EXPECT_GE(probe.scrollRange, scroll->verticalScrollBar()->maximum());
 }
 
 TEST_F(ShellNavigationTest, ContactOfferClosesWithThePageThatMadeIt)
