@@ -74,6 +74,9 @@ GuiShell::GuiShell(platform::SingleInstance *instance)
     , m_instance(instance)
     , m_history(history::HistoryStore::defaultPath())
 {
+    // The first page's text needs the desktop's font list: it is read while the start order
+    // waits on the session bus and the network.
+    shell::readFontDatabaseInBackground();
     history::setPassSink([this](const QList<DriveData> &drives) { m_history.take(drives); });
     m_history.setNotify([this](const QStringList &texts) {
         if (!m_tray.icon())
@@ -127,9 +130,6 @@ void GuiShell::setUpWindow()
     // than a glance (a slow network, a host that never answers) shows a small indicator
     // meanwhile, so the user is never left looking at nothing; the first root replaces it.
     QTimer::singleShot(kStartingPageDelay, &m_window, [this] { showStartingPage(); });
-    // The first page's text needs the desktop's font list: it is read while the start waits
-    // on the network.
-    shell::readFontDatabaseInBackground();
 }
 
 void GuiShell::showStartingPage()
