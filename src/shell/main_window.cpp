@@ -59,7 +59,8 @@ void MainWindow::followDesktopBlending()
 
 void MainWindow::showWindow()
 {
-    if (isHidden() && internalWinId())
+    // Back from hiding or from the taskbar: a compositing manager may have started or ended.
+    if ((isHidden() || isMinimized()) && internalWinId())
         followDesktopBlending();
     // Back from the taskbar in the state it left (a maximised hardware page stays maximised).
     if (isMinimized())

@@ -47,7 +47,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Translucent while the desktop blends windows; checked whenever the window comes out of hiding.
+    // Translucent while the desktop blends windows; checked whenever the window comes back
+    // from hiding or from the taskbar.
     void followDesktopBlending();
     PageStack *m_pages;
     bool m_trayAvailable = true;

@@ -165,10 +165,16 @@ TEST(MainWindow, FollowsACompositingManagerThatStartsOrEndsWhileHidden)
     EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2), 0xCC222222u);
     EXPECT_EQ(window.geometry(), shell::cornerGeometry(window.screen()->availableGeometry(), QSize(376, 400)));
 
+    // Without a tray, hiding minimises: back from the taskbar it is followed too.
+    window.setTrayAvailable(false);
+    window.showWindow();
     shell::setDesktopBlendsWindowsForTesting(false);
     window.hideWindow();
+    ASSERT_TRUE(window.isMinimized());
     window.showWindow();
     shell::setDesktopBlendsWindowsForTesting(std::nullopt);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
     EXPECT_FALSE(window.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_FALSE(window.windowHandle()->requestedFormat().hasAlpha());
 }
