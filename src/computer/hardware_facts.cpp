@@ -115,8 +115,12 @@ HardwareFacts gatherHardwareFacts(platform::BindingSet set)
     std::vector<char> buffer(bufferSize, '\0');
     getDriveInfo(buffer.data(), bufferSize);
     // The facts are read once at start and again when the hardware page opens: the library
-    // is not kept in memory between (it stays while another caller still holds it).
+    // is not kept in memory between (it stays while another caller still holds it). Under
+    // AddressSanitizer it stays: the sanitizer keeps the unloaded library's globals on its
+    // books, and its one-definition check of a module loaded later reads them.
+#ifndef __SANITIZE_ADDRESS__
     library.unload();
+#endif
     const QByteArray bytes(buffer.data(), static_cast<qsizetype>(strnlen(buffer.data(), buffer.size())));
     QStringDecoder decoder(QStringConverter::Utf8);
     const QString text = decoder.decode(bytes);

@@ -321,7 +321,10 @@ TEST_F(ProgramTest, TheStartedWindowHoldsNoLibraryItHasNoFurtherUseFor)
         const char *library;
         const char *why;
     } unused[] = {
+#ifndef __SANITIZE_ADDRESS__
+        // Kept under AddressSanitizer (hardware_facts.cpp).
         { "/libharddrive_info.so", "the hardware facts are read once at start" },
+#endif
         { "/libzovrek_report_module.so", "no report was asked for" },
         { "/libzovrek_signature_module.so", "no script was checked" },
         { "/libzovrek_history_store_module.so", "the history is written by its own process" },
