@@ -8,6 +8,7 @@
 #include "history/history_pass.h"
 #include "history/history_store.h"
 #include "platform/heap.h"
+#include "platform/next_emission.h"
 #include "platform/single_instance.h"
 #include "records/data_folder.h"
 #include "screens/hardware_info_screen.h"
@@ -19,7 +20,6 @@
 #include "state/startup.h"
 
 #include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QLocale>
@@ -211,7 +211,7 @@ QCoro::Task<void> GuiShell::pageDrawn()
         PaintWatcher watcher(page);
         co_await qCoro(&watcher, &PaintWatcher::painted, kLongestWaitForPaint);
     }
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await platform::nextEventLoopTurn();
 }
 
 void GuiShell::showSignIn()

@@ -1,15 +1,15 @@
 #include "signed_in_app.h"
 
+#include "platform/next_emission.h"
 #include "records/logger.h"
 #include "state/api.h"
 
-#include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QTimer>
 
 QCoro::Task<void> ApplicationShell::pageDrawn()
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await platform::nextEventLoopTurn();
 }
 
 MyApp &MyApp::instance()

@@ -1,8 +1,8 @@
 #include "http_request.h"
 
+#include "next_emission.h"
 #include "settings.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -31,7 +31,7 @@ QCoro::Task<HttpResponse> send(Method method, QString url, QByteArray body, QByt
     // into freed objects. Both go once the event loop is back (the reply is the manager's child).
     const std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
     QNetworkReply *const reply = method == Method::Get ? manager->get(request) : manager->post(request, body);
-    co_await reply;
+    co_await NextEmission(*reply, &QNetworkReply::finished, [reply] { return reply->isFinished(); }, Qt::DirectConnection);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())

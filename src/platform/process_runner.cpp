@@ -1,40 +1,21 @@
 #include "process_runner.h"
 
-#include <QCoro/QCoroProcess>
+#include "next_emission.h"
+
 #include <QProcess>
-#include <coroutine>
 
 namespace platform {
 namespace {
 ProcessRunner *g_testRunner = nullptr;
 
-// Resumes once the process has left Starting. qCoro() on stateChanged passes the signal's
-// private tag on as a reference bound to null, undefined behaviour that UBSan stops on; this
-// slot takes the state alone.
-class LeftStarting {
-public:
-    explicit LeftStarting(QProcess &process)
-        : m_process(process)
-    {
-    }
+// Goes on at the event loop's turn after the process's next change of state, when Qt has
+// finished with it: a process that has ended has its output read and its exit status set.
+// Callers read the state again after each wait, so two changes before that turn need one.
+auto nextStateChange(QProcess &process)
+{
+    return NextEmission(process, &QProcess::stateChanged, [] { return false; }, Qt::QueuedConnection);
+}
 
-    bool await_ready() const noexcept { return m_process.state() != QProcess::Starting; }
-
-    void await_suspend(std::coroutine_handle<> coroutine)
-    {
-        // Single-shot: two changes before the queued call runs (a program that ends at once)
-        // must not post a second resumption of a coroutine that has moved on.
-        QObject::connect(
-            &m_process, &QProcess::stateChanged, &m_process,
-            [coroutine](QProcess::ProcessState) { coroutine.resume(); },
-            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-    }
-
-    void await_resume() const noexcept { }
-
-private:
-    QProcess &m_process;
-};
 } // namespace
 
 ProcessRunner &processRunner()
@@ -56,16 +37,16 @@ QCoro::Task<ProcessResult> QProcessRunner::run(QString program, QStringList argu
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments, QIODevice::ReadOnly);
-    // QCoro's own start() waits only for started(), so a missing program held it for its
-    // full 30 s time-out: follow the state instead, which leaves Starting either way.
+    // started() alone never comes for a missing program: follow the state, which leaves
+    // Starting either way.
     while (process.state() == QProcess::Starting)
-        co_await LeftStarting(process);
+        co_await nextStateChange(process);
     if (process.state() != QProcess::Running && process.error() == QProcess::FailedToStart)
         co_return result;
     result.started = true;
-    // The default wait gives up after 30 s; a report tool may take longer.
-    if (process.state() != QProcess::NotRunning)
-        co_await qCoro(process).waitForFinished(-1);
+    // No time limit: a report tool may take long.
+    while (process.state() != QProcess::NotRunning)
+        co_await nextStateChange(process);
     result.crashed = process.exitStatus() == QProcess::CrashExit;
     result.exitCode = process.exitCode();
     result.standardOutput = process.readAllStandardOutput();

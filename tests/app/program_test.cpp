@@ -331,6 +331,10 @@ TEST_F(ProgramTest, TheStartedWindowHoldsNoLibraryItHasNoFurtherUseFor)
         { "libsqlite3", "the history is written by its own process" },
         // Qt Svg, and its icon engine and image plugins: the program draws its icons itself.
         { "svg", "the icons are drawn by the program" },
+        // Linked at build time, never loaded: the coroutines' waits are the program's own code,
+        // and the HTML parser (only powercfg's report is HTML) is built in.
+        { "libqcoro", "the program waits on Qt's signals itself" },
+        { "libgumbo", "the HTML parser is part of the program" },
     };
     for (const auto &library : unused)
         EXPECT_FALSE(maps.contains(library.library)) << library.library << ": " << library.why;
