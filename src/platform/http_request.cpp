@@ -1,12 +1,18 @@
 #include "http_request.h"
 
+#include "heap.h"
 #include "next_emission.h"
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -16,8 +22,102 @@ namespace {
 
 enum class Method { Get, Post };
 
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
+// How long the shared manager outlives the last request: the requests of the start, or of a
+// sign-in, come well within it of each other.
+constexpr std::chrono::seconds kManagerIdleLife { 5 };
+
+// The requests of one burst share a manager: one network thread for all of them, and a
+// connection to the host kept open for the next request. The manager goes once no request has
+// been out for kManagerIdleLife, with what its thread held, so an idle window keeps no network
+// thread. It belongs to the application and goes with it.
+class SharedManager : public QObject {
+public:
+    // The application thread's; none on other threads.
+    static SharedManager *forThisThread()
+    {
+        static QPointer<SharedManager> shared;
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application || QThread::currentThread() != application->thread())
+            return nullptr;
+        if (!shared)
+            shared = new SharedManager(application);
+        return shared;
+    }
+
+    QNetworkAccessManager &take()
+    {
+        m_idle.stop();
+        ++m_requestsOut;
+        if (!m_manager)
+            m_manager = std::make_unique<QNetworkAccessManager>();
+        return *m_manager;
+    }
+
+    void giveBack()
+    {
+        if (--m_requestsOut == 0)
+            m_idle.start();
+    }
+
+private:
+    explicit SharedManager(QObject *application)
+        : QObject(application)
+    {
+        m_idle.setSingleShot(true);
+        m_idle.setInterval(kManagerIdleLife);
+        QObject::connect(&m_idle, &QTimer::timeout, this, [this] {
+            m_manager.reset(); // waits for its thread to end
+            returnFreeHeapToSystem();
+        });
+    }
+
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    QTimer m_idle;
+    int m_requestsOut = 0;
+};
+
+// A request's hold on a manager: the shared one, or one of its own on a thread without one.
+class ManagerLease {
+public:
+    ManagerLease()
+        : m_shared(SharedManager::forThisThread())
+    {
+        m_manager = m_shared ? &m_shared->take() : new QNetworkAccessManager;
+    }
+    ~ManagerLease()
+    {
+        if (!m_shared)
+            m_manager->deleteLater();
+        else
+            m_shared->giveBack();
+    }
+    ManagerLease(const ManagerLease &) = delete;
+    ManagerLease &operator=(const ManagerLease &) = delete;
+
+    QNetworkAccessManager &manager() const { return *m_manager; }
+
+private:
+    QPointer<SharedManager> m_shared;
+    QNetworkAccessManager *m_manager = nullptr;
+};
+
+// Deletes the reply once the event loop is back, unless its manager took it along before.
+class ReplyHold {
+public:
+    explicit ReplyHold(QNetworkReply *reply)
+        : m_reply(reply)
+    {
+    }
+    ~ReplyHold()
+    {
+        if (m_reply)
+            m_reply->deleteLater();
+    }
+    ReplyHold(const ReplyHold &) = delete;
+    ReplyHold &operator=(const ReplyHold &) = delete;
+
+private:
+    QPointer<QNetworkReply> m_reply;
 };
 
 QCoro::Task<HttpResponse> send(Method method, QString url, QByteArray body, QByteArray contentType)
@@ -27,10 +127,12 @@ QCoro::Task<HttpResponse> send(Method method, QString url, QByteArray body, QByt
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     // The coroutine resumes inside the reply's own finished() emission, which a time-out
-    // raises from the reply's timer: deleting the reply or its manager there would return
-    // into freed objects. Both go once the event loop is back (the reply is the manager's child).
-    const std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
-    QNetworkReply *const reply = method == Method::Get ? manager->get(request) : manager->post(request, body);
+    // raises from the reply's timer: deleting the reply or a manager of its own there would
+    // return into freed objects. Both go once the event loop is back; the lease ends last.
+    const ManagerLease lease;
+    QNetworkReply *const reply
+        = method == Method::Get ? lease.manager().get(request) : lease.manager().post(request, body);
+    const ReplyHold hold(reply);
     co_await NextEmission(*reply, &QNetworkReply::finished, [reply] { return reply->isFinished(); }, Qt::DirectConnection);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

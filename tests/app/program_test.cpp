@@ -124,6 +124,22 @@ TEST_F(ProgramTest, AHostThatNeverAnswersOnlyDelaysTheStart)
     EXPECT_TRUE(output(program).contains(QStringLiteral("the window shows that it is starting")));
 }
 
+TEST_F(ProgramTest, TheStartsRequestsShareOneConnectionToTheHost)
+{
+    LocalHttpServer hosts;
+    hosts.setKeepAlive(true);
+    registerComputer();
+    QProcess *program = startProgram(environment(hosts.url(), 5000));
+
+    ASSERT_TRUE(spinUntil(
+        [&] { return mainPageWasShown() || program->state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
+        << output(program).toStdString();
+    ASSERT_TRUE(mainPageWasShown()) << output(program).toStdString();
+    // The maintenance script twice and the version file, one after the other.
+    EXPECT_GE(hosts.requestedPaths.size(), 3) << hosts.requestedPaths.join(' ').toStdString();
+    EXPECT_EQ(hosts.connectionsAccepted, 1) << hosts.requestedPaths.join(' ').toStdString();
+}
+
 TEST_F(ProgramTest, ASecondStartBringsTheFirstWindowForwardAndEnds)
 {
     registerComputer();
