@@ -46,11 +46,15 @@ bool desktopBlendsWindows()
         xcb_connection_t *connection = x11->connection();
         if (!connection)
             return true;
-        // The screen the display name points at (":0.1" is screen 1), where the window opens.
+        // The screen the display name points at (":0.1" is screen 1), where the window opens,
+        // read as the X library reads it.
+        char *host = nullptr;
+        int display = 0;
         int screen = 0;
-        const QByteArray display = qgetenv("DISPLAY");
-        if (const qsizetype dot = display.lastIndexOf('.'); dot > display.lastIndexOf(':'))
-            screen = display.mid(dot + 1).toInt();
+        if (xcb_parse_display(nullptr, &host, &display, &screen))
+            std::free(host);
+        else
+            screen = 0;
         return compositingManagerRuns(connection, screen);
     }
 #endif
