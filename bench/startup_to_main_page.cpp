@@ -3,6 +3,7 @@
 // which prepares a registered data folder, the capture drives and unreachable hosts.
 #include "app/gui_shell.h"
 #include "app/program_start.h"
+#include "platform/event_dispatcher.h"
 #include "platform/single_instance.h"
 #include "screens/home_page.h"
 #include "shell/dark_theme.h"
@@ -49,7 +50,10 @@ protected:
 int main(int argc, char *argv[])
 {
     const long long atMain = wallNanoseconds();
+    // As the program makes its application object.
+    platform::qtEventDispatcherFromNowOn();
     QApplication app(argc, argv);
+    platform::environmentAsItWas();
     if (qEnvironmentVariableIsSet("ZOVREK_BENCH_VERBOSE"))
         qInfo("wall clock at main %lld ns, application object made %lld ns", atMain, wallNanoseconds());
     QApplication::setQuitOnLastWindowClosed(false);

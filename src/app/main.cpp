@@ -2,6 +2,7 @@
 #include "app/gui_shell.h"
 #include "app/program_start.h"
 #include "history/history_writer.h"
+#include "platform/event_dispatcher.h"
 #include "platform/heap.h"
 #include "platform/single_instance.h"
 #include "shell/dark_theme.h"
@@ -19,7 +20,9 @@ namespace {
 int runApplication(int argc, char *argv[])
 {
     platform::limitHeapArenas();
+    platform::qtEventDispatcherFromNowOn();
     QApplication app(argc, argv);
+    platform::environmentAsItWas();
     QApplication::setApplicationName(QStringLiteral("Zovrek"));
     QApplication::setApplicationVersion(QStringLiteral("1.6.4"));
     // Closing the window through the tray's "Exit" ends the program; hiding it does not.

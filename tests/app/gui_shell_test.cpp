@@ -4,6 +4,7 @@
 #include "app/signed_in_app.h"
 #include "history/history_store.h"
 #include "history/history_writer.h"
+#include "platform/event_dispatcher.h"
 #include "platform/single_instance.h"
 #include "records/logger.h"
 #include "screens/drive_card.h"
@@ -15,6 +16,7 @@
 #include "state/api.h"
 #include "support/spin_until.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -60,7 +62,12 @@ QApplication &widgetApplication()
     static char *argv[] = { name, nullptr };
     // Never destroyed: tearing it down at exit runs after Qt's own statics are gone and
     // leaves the font engines they referenced unreachable.
-    static auto *app = new QApplication(argc, argv);
+    static auto *app = [] {
+        platform::qtEventDispatcherFromNowOn(); // as the program's
+        auto *made = new QApplication(argc, argv);
+        platform::environmentAsItWas();
+        return made;
+    }();
     return *app;
 }
 
@@ -106,6 +113,16 @@ void pressEnter(QWidget *dialog)
 }
 
 } // namespace
+
+TEST(GuiShellTest, TheWindowsThreadRunsQtsOwnEventDispatcher)
+{
+    widgetApplication(); // made as the program makes its own
+    const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    EXPECT_FALSE(QByteArray(dispatcher->metaObject()->className()).contains("Glib"))
+        << dispatcher->metaObject()->className();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_NO_GLIB")) << "the environment is as it was";
+}
 
 TEST(GuiShellTest, WorkAfterShowingAPageWaitsUntilThePageIsPainted)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/event_dispatcher.h"
+
 #include <QApplication>
 #include <QMessageLogContext>
 #include <QStringList>
@@ -22,7 +24,13 @@ inline QApplication &testApp()
     static int argc = 1;
     static char name[] = "zovrek-test";
     static char *argv[] = { name, nullptr };
-    static auto *app = new QApplication(argc, argv);
+    static auto *app = [] {
+        // On the window program's event dispatcher (the order of posted events and timers).
+        platform::qtEventDispatcherFromNowOn();
+        auto *made = new QApplication(argc, argv);
+        platform::environmentAsItWas();
+        return made;
+    }();
     return *app;
 }
 
