@@ -4,6 +4,7 @@
 #include "app/gui_shell.h"
 #include "app/program_start.h"
 #include "platform/event_dispatcher.h"
+#include "platform/heap.h"
 #include "platform/single_instance.h"
 #include "screens/home_page.h"
 #include "shell/dark_theme.h"
@@ -51,6 +52,7 @@ int main(int argc, char *argv[])
 {
     const long long atMain = wallNanoseconds();
     // As the program makes its application object.
+    platform::limitHeapArenas();
     platform::qtEventDispatcherFromNowOn();
     QApplication app(argc, argv);
     platform::environmentAsItWas();
