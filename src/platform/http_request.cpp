@@ -81,14 +81,15 @@ class ManagerLease {
 public:
     ManagerLease()
         : m_shared(SharedManager::forThisThread())
+        , m_own(m_shared ? nullptr : new QNetworkAccessManager)
+        , m_manager(m_shared ? &m_shared->take() : m_own)
     {
-        m_manager = m_shared ? &m_shared->take() : new QNetworkAccessManager;
     }
     ~ManagerLease()
     {
-        if (!m_shared)
-            m_manager->deleteLater();
-        else
+        if (m_own)
+            m_own->deleteLater();
+        else if (m_shared) // gone with the application, its manager with it
             m_shared->giveBack();
     }
     ManagerLease(const ManagerLease &) = delete;
@@ -98,7 +99,8 @@ public:
 
 private:
     QPointer<SharedManager> m_shared;
-    QNetworkAccessManager *m_manager = nullptr;
+    QNetworkAccessManager *const m_own;
+    QNetworkAccessManager *const m_manager;
 };
 
 // Deletes the reply once the event loop is back, unless its manager took it along before.

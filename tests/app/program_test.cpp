@@ -303,6 +303,37 @@ TEST_F(ProgramTest, OnX11TheWindowIsTranslucentOnlyWhileACompositingManagerRuns)
 }
 
 #ifdef Q_OS_LINUX
+// The names of the program's threads, as the system lists them.
+QStringList threadNames(qint64 processId)
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(processId));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromUtf8(comm.readAll().trimmed()));
+    }
+    return names;
+}
+
+// The network manager the start's requests share goes a few seconds after the last one.
+TEST_F(ProgramTest, AnIdleWindowKeepsNoNetworkThread)
+{
+    LocalHttpServer hosts;
+    registerComputer();
+    QProcess *program = startProgram(environment(hosts.url(), 5000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return mainPageWasShown() || program->state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
+        << output(program).toStdString();
+    ASSERT_FALSE(hosts.requestedPaths.isEmpty());
+    const auto networkThreadRuns = [&] {
+        return threadNames(program->processId()).contains(QStringLiteral("QNetworkAccessM"));
+    };
+    EXPECT_TRUE(spinUntil([&] { return !networkThreadRuns(); }, std::chrono::seconds(15)))
+        << threadNames(program->processId()).join(' ').toStdString();
+    EXPECT_EQ(program->state(), QProcess::Running) << output(program).toStdString();
+}
+
 // What the window keeps mapped once its start has run: what it shows and reads again, not
 // what it used once or may never use.
 TEST_F(ProgramTest, TheStartedWindowHoldsNoLibraryItHasNoFurtherUseFor)
