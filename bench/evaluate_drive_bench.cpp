@@ -1,6 +1,5 @@
 // Evaluating one drive as the main page does on every drawing: the attribute lookup for
 // the health rules, the health evaluation and the temperature.
-#include "state/api.h"
 #include "drives/drive_evaluation.h"
 
 #include <benchmark/benchmark.h>
@@ -63,12 +62,9 @@ DriveData sataSsd()
 void BM_EvaluateSataSsd(benchmark::State &state)
 {
     const DriveData drive = sataSsd();
-    Api api;
     for (auto _ : state) {
-        DriveEvaluation evaluation = evaluateDrive(drive, api);
+        DriveEvaluation evaluation = evaluateDrive(drive);
         benchmark::DoNotOptimize(evaluation);
-        // keep the app-wide type list from growing across iterations, as a page rebuild does
-        api.driveTypes.clear();
     }
 }
 BENCHMARK(BM_EvaluateSataSsd);

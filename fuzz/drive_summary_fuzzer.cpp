@@ -2,10 +2,10 @@
 // feeds the rest to the reader as it is; an odd one builds a description on the native side
 // from fuzzed drive facts, passes it through the C interface (a NUL-terminated text) and
 // checks that the reader gives the facts back.
-#include "state/api.h"
 #include "drive_description.h"
-#include "drives/drive_summary.h"
+#include "drives/drive_lists.h"
 #include "fuzz_support.h"
+#include "state/api.h"
 #include "two_mode_input.h"
 
 #include <QString>

@@ -38,6 +38,9 @@ struct DriveReading {
     DriveProtocol protocol = DriveProtocol::Other;
     std::vector<SmartAttribute> attributes;
     DriveVerdict verdict;
+    // What the drive is by its own report ("Nvme SSD", "HDD", "Sata SSD", "SSD"); empty when
+    // the report does not say (an ATA drive without a rotation rate, an unknown protocol).
+    std::string kind;
     // Why the drive has no S.M.A.R.T. data (a virtual disk, a USB bridge, no rights); empty
     // when it was read. Such a drive is listed with what lsblk knows and is not evaluated.
     std::string problem;

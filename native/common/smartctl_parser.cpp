@@ -334,6 +334,23 @@ DriveProtocol protocolOf(const json &root)
     return DriveProtocol::Other;
 }
 
+// smartctl reports 0 for "Solid State Device" and the speed in rpm for a rotating disk.
+std::string kindOf(const json &root, DriveProtocol protocol)
+{
+    const json *device = member(root, "device");
+    const std::string protocolName = device ? textOf(*device, "protocol") : std::string();
+    const auto rotation = signedOf(member(root, "rotation_rate"));
+    if (protocol == DriveProtocol::Nvme)
+        return "Nvme SSD";
+    if (rotation && *rotation > 0 && (protocol == DriveProtocol::Ata || protocolName == "SCSI"))
+        return "HDD";
+    if (protocol == DriveProtocol::Ata)
+        return rotation && *rotation == 0 ? "Sata SSD" : std::string();
+    if (protocolName == "SCSI")
+        return "SSD";
+    return {};
+}
+
 } // namespace
 
 bool reportsStandby(std::string_view text)
@@ -383,6 +400,7 @@ ParsedDrive parseSmartctlOutput(std::string_view text, std::optional<int> proces
     const json *capacity = member(root, "user_capacity");
     drive.sizeBytes = capacity ? unsignedOf(member(*capacity, "bytes")) : 0;
     drive.protocol = protocolOf(root);
+    drive.kind = kindOf(root, drive.protocol);
     const json *smartStatus = member(root, "smart_status");
     const json *passed = smartStatus ? member(*smartStatus, "passed") : nullptr;
     if (passed && passed->is_boolean())

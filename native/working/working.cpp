@@ -1,5 +1,6 @@
 // libworking: the drives and their S.M.A.R.T. attributes behind the C interface.
 #include "cdata_array.h"
+#include "drive_kinds.h"
 #include "drive_serials.h"
 #include "drive_source.h"
 #include "drive_verdicts.h"
@@ -150,6 +151,28 @@ int32_t verdictCode(zovrek::native::SelfAssessment assessment)
     return ZOVREK_VERDICT_UNKNOWN;
 }
 
+// One text per drive of the latest list, in `texts`; the other columns present and empty.
+CDataArray *driveTextColumn(std::string DriveReading::*field, const char *what)
+{
+    try {
+        std::lock_guard lock(currentMutex);
+        CDataArray *array = allocateArray(currentDrives.size());
+        if (!array)
+            return nullptr;
+        for (size_t i = 0; i < currentDrives.size(); ++i) {
+            if (!fillTexts(array->texts, i, currentDrives[i].*field)
+                || !fillTexts(array->rawValues, i, std::string())) {
+                freeArray(array);
+                return emptyArray();
+            }
+        }
+        return array;
+    } catch (const std::exception &error) {
+        std::cerr << "zovrek: reading the " << what << " failed: " << error.what() << '\n';
+        return emptyArray();
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -227,23 +250,12 @@ void freeInitializeCDataArray(CDataArray *array)
 
 CDataArray *sendDriveSerials(void)
 {
-    try {
-        std::lock_guard lock(currentMutex);
-        CDataArray *array = allocateArray(currentDrives.size());
-        if (!array)
-            return nullptr;
-        for (size_t i = 0; i < currentDrives.size(); ++i) {
-            if (!fillTexts(array->texts, i, currentDrives[i].serial)
-                || !fillTexts(array->rawValues, i, std::string())) {
-                freeArray(array);
-                return emptyArray();
-            }
-        }
-        return array;
-    } catch (const std::exception &error) {
-        std::cerr << "zovrek: reading the serial numbers failed: " << error.what() << '\n';
-        return emptyArray();
-    }
+    return driveTextColumn(&DriveReading::serial, "serial numbers");
+}
+
+CDataArray *sendDriveKinds(void)
+{
+    return driveTextColumn(&DriveReading::kind, "drives' kinds");
 }
 
 CDataArray *sendDynamicCDataArray(int32_t driveIndex)

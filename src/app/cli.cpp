@@ -10,12 +10,12 @@
 #include "metrics/exposition_text.h"
 #include "metrics/textfile.h"
 #include "platform/platform.h"
-#include "state/api.h"
 #include "state/startup.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QTextStream>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -40,7 +40,7 @@ struct DriveStatus {
     QString issues;
 };
 
-QList<DriveStatus> evaluateAll(const QList<DriveData> &drives, Api &api)
+QList<DriveStatus> evaluateAll(const QList<DriveData> &drives)
 {
     QList<DriveStatus> result;
     for (const DriveData &drive : drives) {
@@ -60,14 +60,14 @@ QList<DriveStatus> evaluateAll(const QList<DriveData> &drives, Api &api)
             continue;
         }
         try {
-            const DriveEvaluation evaluation = evaluateDrive(drive, api);
+            const DriveEvaluation evaluation = evaluateDrive(drive);
             status.health = evaluation.health.health;
             status.type = evaluation.health.type;
             status.temperature = evaluation.temperature;
             if (status.issues.isEmpty())
                 status.issues = evaluation.health.issues;
         } catch (const std::exception &error) {
-            status.type = api.currentDriveType;
+            status.type = drive.kind.isEmpty() ? QStringLiteral("Unknown") : drive.kind;
             status.issues = QStringLiteral("The drive's health cannot be evaluated: %1").arg(error.what());
         }
         result.append(status);
@@ -109,6 +109,12 @@ QString statusJson(const QList<DriveStatus> &statuses)
     return QString::fromStdString(array.dump(2, ' ', false, Json::error_handler_t::replace));
 }
 
+// A size piece with its unit: the description gives whole gigabytes, with or without "GB".
+QString gigabytes(const QString &size)
+{
+    return size.endsWith(QStringLiteral("GB")) ? size : size + QStringLiteral(" GB");
+}
+
 QString statusText(const QList<DriveStatus> &statuses, DrivePassOutcome outcome)
 {
     const QString why = drivePassOutcomeText(outcome);
@@ -122,10 +128,14 @@ QString statusText(const QList<DriveStatus> &statuses, DrivePassOutcome outcome)
         const DriveSummary &s = status.summary;
         out << "Drive " << s.disk << ": " << s.model << " (" << s.size << ")\n";
         out << "  Letters:      " << s.letters << '\n';
-        if (!s.freeSpace.isEmpty() || !s.totalSpace.isEmpty())
-            out << "  Free / total: " << s.freeSpace << " / " << s.totalSpace << '\n';
+        // Without a space piece the summary repeats the size: nothing to say about free space.
+        if (status.drive->description.split(u':').size() > 4)
+            out << "  Space:        " << gigabytes(s.freeSpace) << " free of " << gigabytes(s.totalSpace) << '\n';
+        // Rounded as the card shows it; --json keeps the exact figure.
         out << "  Health:       "
-            << (status.health ? healthText(*status.health) + QStringLiteral(" %") : QStringLiteral("-")) << '\n';
+            << (status.health ? QString::number(static_cast<qint64>(std::floor(*status.health + 0.5))) + u'%'
+                              : QStringLiteral("-"))
+            << '\n';
         out << "  Type:         " << status.type << '\n';
         out << "  " << verdictLine(status.drive->verdict) << '\n';
         out << "  Temperature:  "
@@ -181,10 +191,9 @@ std::string readDriveMetrics(bool earlierStepsSucceeded, DriveWake wake, QString
         .timestampSeconds = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 };
     std::vector<metrics::DriveMetrics> drives;
     try {
-        Api api;
         DriveLibrary &library = driveLibrary(platform::BindingSet::MainAndStartup);
         const QList<DriveData> data = library.readAll(wake).drives;
-        drives = driveMetrics(evaluateAll(data, api));
+        drives = driveMetrics(evaluateAll(data));
         collect.success = earlierStepsSucceeded;
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what()).simplified();
@@ -317,9 +326,6 @@ QString helpText()
 
 int runStatus(const Status &status, QTextStream &out, QTextStream &err)
 {
-    // A state of its own: status starts from the "Unknown" drive type like a fresh
-    // program and leaves nothing behind.
-    Api api;
     DrivePass pass;
     try {
         pass = driveLibrary(platform::BindingSet::MainAndStartup).readAll(DriveWake::MayWake);
@@ -327,7 +333,7 @@ int runStatus(const Status &status, QTextStream &out, QTextStream &err)
         err << "zovrek: " << error.what() << '\n';
         return 1;
     }
-    const QList<DriveStatus> statuses = evaluateAll(pass.drives, api);
+    const QList<DriveStatus> statuses = evaluateAll(pass.drives);
     out << (status.json ? statusJson(statuses) + QLatin1Char('\n') : statusText(statuses, pass.outcome));
     if (status.json && pass.outcome != DrivePassOutcome::DrivesRead)
         err << "zovrek: " << drivePassOutcomeText(pass.outcome) << '\n';

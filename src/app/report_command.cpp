@@ -2,6 +2,7 @@
 
 #include "drives/drive_evaluation.h"
 #include "drives/drive_library.h"
+#include "drives/drive_lists.h"
 #include "drives/drive_summary.h"
 #include "drives/health.h"
 #include "reports/computer_report.h"
@@ -27,9 +28,8 @@ void recordDrives(Api &api)
                 recordDrive(api, summarizeDrive(drive.description), kNoSmartDataText, QString());
                 continue;
             }
-            const DriveEvaluation evaluation = evaluateDrive(drive, api);
-            recordDrive(
-                api, summarizeDrive(drive.description), healthText(evaluation.health.health), evaluation.temperature);
+            const DriveEvaluation evaluation = evaluateDrive(drive);
+            recordEvaluatedDrive(api, summarizeDrive(drive.description), evaluation);
         } catch (const std::exception &) {
         }
     }

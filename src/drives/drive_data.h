@@ -22,6 +22,9 @@ struct DriveData {
     QList<int> thresholds;
     QStringList rawValues; // hexadecimal text
     QString serialNumber; // "" when the drive or the library tells none
+    // What the drive is by its own report ("Nvme SSD", "HDD", "Sata SSD", "SSD"); "" when the
+    // report does not say or the library has no such entry.
+    QString kind;
     DriveVerdict verdict; // from the library's verdict entry, beside the six columns
     // Why the drive has no S.M.A.R.T. data; empty for a drive that was read. Such a drive is
     // listed with its description only and never evaluated.

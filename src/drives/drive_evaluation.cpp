@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-DriveEvaluation evaluateDrive(const DriveData &drive, Api &api)
+DriveEvaluation evaluateDrive(const DriveData &drive)
 {
     DriveEvaluation evaluation;
     evaluation.attributes = drive.findAttributes(evaluatedNames());
-    evaluation.health = calculateHealth(evaluation.attributes, api);
+    evaluation.health = calculateHealth(evaluation.attributes, drive.kind);
     evaluation.temperature = calculateTemp(drive.findAttributes(temperatureNames()));
     // A SAS or SCSI drive gives its own verdict and no attribute table: a drive that says it
     // is failing is not left at full health.

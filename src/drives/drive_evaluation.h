@@ -6,8 +6,6 @@
 
 #include <QString>
 
-struct Api;
-
 struct DriveEvaluation {
     AttributeMap attributes; // the evaluated names' entries, as the issues dialog lists them
     HealthResult health;
@@ -15,5 +13,6 @@ struct DriveEvaluation {
 };
 
 // Lookup, health and temperature of one drive, as the main page and the start-up pass do
-// it. Throws HealthEvaluationError as calculateHealth does.
-DriveEvaluation evaluateDrive(const DriveData &drive, Api &api);
+// it; the type is the drive's own kind, else what its attributes tell. Pure. Throws
+// HealthEvaluationError as calculateHealth does.
+DriveEvaluation evaluateDrive(const DriveData &drive);

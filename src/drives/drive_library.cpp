@@ -165,6 +165,7 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
         m_driveProblem = reinterpret_cast<TextQueryFn>(m_library.resolve("driveProblem"));
         m_lastDrivePass = reinterpret_cast<LastDrivePassFn>(m_library.resolve("lastDrivePass"));
         m_sendSerials = reinterpret_cast<SendDriveSerialsFn>(m_library.resolve("sendDriveSerials"));
+        m_sendKinds = reinterpret_cast<SendDriveKindsFn>(m_library.resolve("sendDriveKinds"));
         m_optionalResolved = true;
     }
 
@@ -175,14 +176,17 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
     if (list)
         release(list);
 
-    // Read in the same locked pass as the list, so serial i belongs to description i.
-    QStringList serials;
-    if (m_sendSerials) {
-        if (CDataArray *array = m_sendSerials()) {
-            serials = copyTexts(array->texts, countOf(array));
+    // Read in the same locked pass as the list, so serial i and kind i belong to description i.
+    const auto column = [&release](SendDriveSerialsFn send) {
+        QStringList texts;
+        if (CDataArray *array = send ? send() : nullptr) {
+            texts = copyTexts(array->texts, countOf(array));
             release(array);
         }
-    }
+        return texts;
+    };
+    const QStringList serials = column(m_sendSerials);
+    const QStringList kinds = column(m_sendKinds);
 
     DrivePass pass;
     std::vector<char> text(64 * 1024, '\0');
@@ -196,6 +200,7 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
         DriveData drive;
         drive.description = descriptions.at(i);
         drive.serialNumber = serials.value(i).trimmed();
+        drive.kind = kinds.value(i);
         if (m_driveProblem && m_driveProblem(i, text.data(), static_cast<int32_t>(text.size())) != 0) {
             drive.noDataReason = QString::fromUtf8(text.data());
             if (drive.noDataReason.isEmpty())

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cdata_array.h>
+#include <drive_kinds.h>
 #include <drive_serials.h>
 #include <drive_verdicts.h>
 #include <stdexcept>
@@ -83,6 +84,7 @@ private:
     TextQueryFn m_driveProblem = nullptr;
     LastDrivePassFn m_lastDrivePass = nullptr;
     SendDriveSerialsFn m_sendSerials = nullptr;
+    SendDriveKindsFn m_sendKinds = nullptr;
     bool m_optionalResolved = false;
 };
 

@@ -1,6 +1,6 @@
 #include "drive_summary.h"
 
-#include "state/api.h"
+#include <QStringList>
 
 namespace {
 
@@ -53,20 +53,4 @@ DriveSummary summarizeDrive(const QString &description, SizeForm form)
     }
     summary.key = summary.letters + u'-' + summary.model + u'-' + summary.disk;
     return summary;
-}
-
-bool recordDrive(Api &api, const DriveSummary &summary, const QString &healthText, const QString &temperature)
-{
-    if (api.driveKeys.contains(summary.key))
-        return false;
-    api.driveLetters.append(summary.letters);
-    api.driveNames.append(summary.model);
-    api.driveHealths.append(healthText);
-    api.diskNumbers.append(summary.disk);
-    api.driveCapacities.append(summary.size);
-    api.driveTotalSpaces.append(summary.totalSpace);
-    api.driveFreeSpaces.append(summary.freeSpace);
-    api.driveTemperatures.append(temperature);
-    api.driveKeys.insert(summary.key);
-    return true;
 }

@@ -3,8 +3,6 @@
 #include <QString>
 #include <stdexcept>
 
-struct Api;
-
 class DriveSummaryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -29,7 +27,3 @@ struct DriveSummary {
 
 // Throws DriveSummaryError when the description has fewer than four pieces.
 DriveSummary summarizeDrive(const QString &description, SizeForm form = SizeForm::AsWritten);
-
-// Appends the drive to the per-drive lists of `api` unless its key is already recorded;
-// true when it was appended.
-bool recordDrive(Api &api, const DriveSummary &summary, const QString &healthText, const QString &temperature);

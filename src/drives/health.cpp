@@ -295,11 +295,12 @@ QString integerText(Number which, const Numbers &n)
 }
 
 // Applies the rule when its guard and condition hold: adds its issue line and returns
-// its deduction. The type is told as soon as the name matches.
-std::optional<double> apply(const Rule &rule, const QString &name, const Numbers &n, Api &api, QStringList &lines)
+// its deduction. A type-telling rule tells `toldType` as soon as the name matches.
+std::optional<double> apply(
+    const Rule &rule, const QString &name, const Numbers &n, QString &toldType, QStringList &lines)
 {
     if (rule.type)
-        api.currentDriveType = QString::fromUtf16(rule.type);
+        toldType = QString::fromUtf16(rule.type);
     if (!guardHolds(rule.guard, n))
         return std::nullopt;
     const auto needsT = [](Number number) { return number == Number::T || number == Number::Count; };
@@ -421,36 +422,35 @@ const QStringList &evaluatedNames()
     return names;
 }
 
-HealthResult calculateHealth(const AttributeMap &attributes, Api &api)
+HealthResult calculateHealth(const AttributeMap &attributes, const QString &ownType)
 {
     static const RuleIndex first = indexByName(firstGroup());
     static const RuleIndex second = indexByName(secondGroup());
 
     double health = 100.0;
     QStringList lines;
+    QString toldType;
     for (const auto &[name, entry] : attributes) {
         const Numbers n = readNumbers(entry);
         double deduction = 0;
         if (const auto *rules = rulesFor(first, name)) {
             for (const Rule *rule : *rules) {
-                if (const auto d = apply(*rule, name, n, api, lines))
+                if (const auto d = apply(*rule, name, n, toldType, lines))
                     deduction = *d;
             }
         }
         if (n.value != n.worst) {
             if (const auto *rules = rulesFor(second, name)) {
                 for (const Rule *rule : *rules)
-                    deduction = apply(*rule, name, n, api, lines).value_or(0);
+                    deduction = apply(*rule, name, n, toldType, lines).value_or(0);
             }
         }
         health -= deduction;
     }
-    api.driveTypes.append(api.currentDriveType);
-
     HealthResult result;
     result.health = std::clamp(health, 1.0, 100.0);
     result.issues = lines.isEmpty() ? noIssuesText() : issuesIntroduction() + u'[' + lines.join(u", ") + u']';
-    result.type = api.currentDriveType;
+    result.type = !ownType.isEmpty() ? ownType : !toldType.isEmpty() ? toldType : QStringLiteral("Unknown");
     return result;
 }
 

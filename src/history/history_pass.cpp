@@ -3,7 +3,6 @@
 #include "drives/drive_evaluation.h"
 #include "drives/drive_summary.h"
 #include "reading_of_drive.h"
-#include "state/api.h"
 
 namespace history {
 namespace {
@@ -18,14 +17,13 @@ PassSink &sink()
 
 QList<Reading> readingsOfPass(const QList<DriveData> &drives, qint64 time)
 {
-    Api scratch; // the type carry-over of this pass only; the program's state stays as it is
     QList<Reading> readings;
     for (const DriveData &drive : drives) {
         // Without S.M.A.R.T. data there is no health to keep; an empty reading would read as full health.
         if (!drive.hasSmartData())
             continue;
         try {
-            const DriveEvaluation evaluation = evaluateDrive(drive, scratch);
+            const DriveEvaluation evaluation = evaluateDrive(drive);
             readings.append(readingOfDrive(drive, evaluation, summarizeDrive(drive.description), time));
         } catch (const std::exception &) {
             continue;

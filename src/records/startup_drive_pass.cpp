@@ -2,6 +2,7 @@
 
 #include "data_logger.h"
 #include "drives/drive_evaluation.h"
+#include "drives/drive_lists.h"
 #include "drives/drive_summary.h"
 #include "json_file.h"
 #include "logger.h"
@@ -87,14 +88,14 @@ QString buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api)
         DriveEvaluation evaluation;
         DriveSummary summary;
         try {
-            evaluation = evaluateDrive(drive, api);
+            evaluation = evaluateDrive(drive);
             summary = summarizeDrive(drive.description, SizeForm::DigitsOnly);
         } catch (const std::exception &) {
             return firstFailure;
         }
 
         try {
-            if (!recordDrive(api, summary, healthText(evaluation.health.health), evaluation.temperature))
+            if (!recordEvaluatedDrive(api, summary, evaluation))
                 continue;
         } catch (const std::exception &) {
             continue;

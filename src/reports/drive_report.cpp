@@ -50,6 +50,7 @@ QByteArray generateDocument(const PageFormat &format, const CustomData &data, co
     title.spaceAfter = 10;
     document.addHeading(title);
 
+    bool explained = false;
     for (const DriveData &drive : data.drives) {
         HeadingSpec heading;
         heading.text = QStringLiteral("Drive: ") + drive.description;
@@ -76,6 +77,13 @@ QByteArray generateDocument(const PageFormat &format, const CustomData &data, co
         table.cellStyle = { family, 0.8 * bodySize, false, black };
         table.padding = 5;
         document.addTable(table);
+        if (!explained) {
+            // Said once, under the first table: the cells are the library's, not decimal counts.
+            document.addParagraph(
+                QStringLiteral("Raw values are hexadecimal; NVMe temperatures in the tables are in kelvin."),
+                { family, 0.8 * bodySize, false, grey }, Align::Left, 8);
+            explained = true;
+        }
     }
     return document.toPdf();
 }

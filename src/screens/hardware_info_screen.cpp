@@ -328,6 +328,9 @@ QTableWidget *HardwareInfoScreen::buildRowsForDrive(const DriveData &drive)
     table->setObjectName(QStringLiteral("smartTable"));
     table->setHorizontalHeader(new FittedHeaderView(table));
     table->setHorizontalHeaderLabels(kTableColumns);
+    // The raw cells hold the library's hexadecimal text: "28" beside an alert that counts 40.
+    table->horizontalHeaderItem(int(kTableColumns.size()) - 1)
+        ->setToolTip(QStringLiteral("Raw values are hexadecimal"));
     table->verticalHeader()->hide();
     table->setItemDelegate(new FittedCellDelegate(table));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,6 +1,7 @@
 #include "home_page.h"
 
 #include "drives/drive_evaluation.h"
+#include "drives/drive_lists.h"
 #include "drives/drive_summary.h"
 #include "history/reading_of_drive.h"
 #include "screens_logging.h"
@@ -194,9 +195,9 @@ void MyHomePage::redraw()
                 cards.append(card);
                 continue;
             }
-            const DriveEvaluation evaluation = evaluateDrive(drive, m_api);
+            const DriveEvaluation evaluation = evaluateDrive(drive);
             const DriveSummary summary = summarizeDrive(drive.description);
-            recordDrive(m_api, summary, healthText(evaluation.health.health), evaluation.temperature);
+            recordEvaluatedDrive(m_api, summary, evaluation);
             DriveCardData card { summary.disk, summary.model, summary.size, summary.letters, evaluation.health.type,
                 evaluation.health.health, evaluation.health.issues, evaluation.temperature, drive.verdict };
             card.historyKey = history::identityOfDrive(drive, summary).key();

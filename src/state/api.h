@@ -27,7 +27,7 @@ struct Api {
     QStringList driveCapacities;
     QStringList driveFreeSpaces;
     QStringList driveTotalSpaces;
-    // Not per drive: every health evaluation appends the type it ends with.
+    // Not per drive: every health evaluation appends the drive's type.
     QStringList driveTypes;
     QStringList driveTemperatures;
     bool hasBattery = false;
@@ -35,7 +35,7 @@ struct Api {
     qint64 batteryDesignCapacity = 0;
     qint64 batteryId = 0;
     bool contactOptionsMode = false;
-    // The latest health evaluation's drive type; it carries over from drive to drive.
+    // The latest health evaluation's drive type; never read back into another evaluation.
     QString currentDriveType = QStringLiteral("Unknown");
     QSet<QString> driveKeys;
 

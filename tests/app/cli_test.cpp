@@ -59,8 +59,20 @@ struct ExpectedDrive {
     const char *temperature;
 };
 
-// The nine real drives, in file-name order. The drive type carries over from drive to
-// drive, so the MX500 and the Intel SSD (no type-telling attribute) inherit "Nvme SSD".
+// What smartctl's own fields say a drive is: the protocol, then the rotation rate.
+std::string typeBySmartctl(const nlohmann::json &report)
+{
+    const std::string protocol = report["device"]["protocol"];
+    if (protocol == "NVMe")
+        return "Nvme SSD";
+    const int rotation = report.value("rotation_rate", -1);
+    if (protocol == "ATA")
+        return rotation > 0 ? "HDD" : rotation == 0 ? "Sata SSD" : "Unknown";
+    return rotation > 0 ? "HDD" : "SSD";
+}
+
+// The nine real drives, in file-name order. Each type is the drive's own, whatever was read
+// before it: the MX500 and the Intel SSD after three NVMe drives are SATA SSDs.
 TEST(StatusCommand, EvaluatesEveryFixtureDriveInLibraryOrder)
 {
     const ExpectedDrive expected[] = {
@@ -68,8 +80,8 @@ TEST(StatusCommand, EvaluatesEveryFixtureDriveInLibraryOrder)
         { "WDC WD181KRYZ-01AGBB0", 100, "HDD", "49" }, { "CT250P2SSD8", 99, "Nvme SSD", "26" }, // 10147 power-on hours
         { "Samsung SSD 970 EVO 500GB", 90, "Nvme SSD", "35" }, // media errors, spare 99, 3 % used
         { "PC300 NVMe SK hynix 256GB", 98, "Nvme SSD", "30" },
-        { "CT500MX500SSD1", 83, "Nvme SSD", "31" }, // 202: 83 % life left
-        { "INTEL SSDSC2KB240G8", 100 - (1 + 40786 / 10000.0) - 12, "Nvme SSD", "20" }, // 233: 88 % life left
+        { "CT500MX500SSD1", 83, "Sata SSD", "31" }, // 202: 83 % life left
+        { "INTEL SSDSC2KB240G8", 100 - (1 + 40786 / 10000.0) - 12, "Sata SSD", "20" }, // 233: 88 % life left
         { "KINGSTON SA400M8120G", 98, "Sata SSD", "38" }, // SSD Life Left 98
         { "Samsung SSD 860 EVO 500GB", 80, "Sata SSD", "36" }, // wear leveling 81, 14551 hours
     };
@@ -77,9 +89,15 @@ TEST(StatusCommand, EvaluatesEveryFixtureDriveInLibraryOrder)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const auto drives = nlohmann::json::parse(run.out.toStdString());
     ASSERT_EQ(drives.size(), std::size(expected));
+    const QStringList files
+        = QDir(QStringLiteral(ZOVREK_FIXTURES "/smartctl")).entryList({ QStringLiteral("*.json") }, QDir::Files);
+    ASSERT_EQ(files.size(), qsizetype(std::size(expected)));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const auto &drive = drives[i];
         SCOPED_TRACE(expected[i].model);
+        QFile file(QStringLiteral(ZOVREK_FIXTURES "/smartctl/") + files.at(qsizetype(i)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(drive["type"], typeBySmartctl(nlohmann::json::parse(file.readAll().toStdString())));
         EXPECT_EQ(drive["model"], expected[i].model);
         EXPECT_EQ(drive["disk"], std::to_string(i));
         EXPECT_NEAR(drive["health"].get<double>(), expected[i].health, 1e-9);
@@ -143,6 +161,8 @@ TEST(StatusCommand, GivesEachDrivesOwnVerdict)
     const QStringList expectedInOrder {
         QStringLiteral("Drive: 0:WDC WD181KRYZ-01AGBB0"),
         QStringLiteral("Drive's own verdict: FAILED (failing now: Reallocated Sectors Count)"),
+        // Once, under the first table.
+        QStringLiteral("Raw values are hexadecimal; NVMe temperatures in the tables are in kelvin."),
         QStringLiteral("Drive: 1:CT250P2SSD8"),
         QStringLiteral("Drive's own verdict: FAILED (failing now: Reliability Degraded)"),
         QStringLiteral("Drive: 2:Samsung SSD 860 EVO 500GB"),
@@ -150,6 +170,7 @@ TEST(StatusCommand, GivesEachDrivesOwnVerdict)
         QStringLiteral("Drive: 3:SEAGATE ST6000NM0115"),
         QStringLiteral("Drive's own verdict: not reported"),
     };
+    EXPECT_EQ(words.count(QStringLiteral("Raw values are hexadecimal")), 1) << words.toStdString();
     qsizetype from = 0;
     for (const QString &line : expectedInOrder) {
         const qsizetype at = words.indexOf(line, from);
@@ -164,6 +185,11 @@ TEST(StatusCommand, PlainListingShowsOneBlockPerDrive)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.count("\nDrive ") + (run.out.startsWith("Drive ") ? 1 : 0), 9);
     EXPECT_TRUE(run.out.contains("Drive 7: KINGSTON SA400M8120G"));
+    // The health as the card rounds it (the JSON keeps 82.9214); raw disks have no space line.
+    EXPECT_TRUE(run.out.contains("Drive 6: INTEL SSDSC2KB240G8 (240 GB)\n  Letters:      unformatted or raw\n"
+                                 "  Health:       83%\n  Type:         Sata SSD\n"))
+        << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("Space:")) << run.out.toStdString();
 }
 
 TEST(StatusCommand, EmptyCaptureFolderListsNoDrives)
@@ -387,6 +413,7 @@ TEST(StatusCommand, AVirtualDiskWithoutSmartDataIsListed)
     ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
     EXPECT_FALSE(text.out.contains("No drives found.")) << text.out.toStdString();
     EXPECT_TRUE(text.out.startsWith("Drive 0: vda (21 GB)")) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("\n  Space:        15 GB free of 21 GB\n")) << text.out.toStdString();
     EXPECT_FALSE(text.out.contains("perfect health")) << text.out.toStdString();
 
     const ZovrekRun json = runZovrek({ "status", "--json" }, capture.path());

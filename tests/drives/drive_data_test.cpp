@@ -1,4 +1,3 @@
-#include "state/api.h"
 #include "drives/drive_data.h"
 #include "drives/drive_evaluation.h"
 #include "drives/hex.h"
@@ -178,13 +177,11 @@ TEST(EvaluateDrive, LooksUpJudgesAndReadsTheTemperature)
         { "SSD Life Left", 90, 231, 90, 10, "5A" },
         { "Airflow Temperature", 60, 190, 50, 0, "1F" },
     });
-    Api api;
-    const DriveEvaluation evaluation = evaluateDrive(drive, api);
+    const DriveEvaluation evaluation = evaluateDrive(drive);
     EXPECT_EQ(keysOf(evaluation.attributes), QStringList({ u"SSD Life Left"_s, u"Power-On Hours"_s }));
     EXPECT_DOUBLE_EQ(evaluation.health.health, 87.0); // 10 for life left, 3 for 20000 hours
     EXPECT_EQ(evaluation.health.type, u"Sata SSD"_s);
     EXPECT_EQ(evaluation.temperature, u"31"_s);
-    EXPECT_EQ(api.driveTypes, QStringList { u"Sata SSD"_s });
 }
 
 } // namespace

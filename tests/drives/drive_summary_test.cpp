@@ -1,5 +1,5 @@
+#include "drives/drive_lists.h"
 #include "state/api.h"
-#include "drives/drive_summary.h"
 
 #include <gtest/gtest.h>
 

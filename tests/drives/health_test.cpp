@@ -1,6 +1,6 @@
-#include "state/api.h"
 #include "drives/health.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -64,12 +64,10 @@ void runCases(const std::vector<Case> &cases)
 {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        Api api;
-        const HealthResult result = calculateHealth(mapOf(c.attributes), api);
+        const HealthResult result = calculateHealth(mapOf(c.attributes));
         EXPECT_DOUBLE_EQ(result.health, c.health);
         EXPECT_EQ(result.issues, summaryOf(c.lines));
         EXPECT_EQ(result.type, QString::fromUtf8(c.type));
-        EXPECT_EQ(api.currentDriveType, QString::fromUtf8(c.type));
     }
 }
 
@@ -217,9 +215,8 @@ TEST(HealthCountRules, NeverRiseAsTheCountGrows)
         double previous = 100;
         for (const quint64 count : counts) {
             SCOPED_TRACE(std::string(rule.name) + " at " + std::to_string(count));
-            Api api;
             const QByteArray raw = QByteArray::number(count, 16).toUpper();
-            const double health = calculateHealth(mapOf({ { .name = rule.name, .raw = raw.constData() } }), api).health;
+            const double health = calculateHealth(mapOf({ { .name = rule.name, .raw = raw.constData() } })).health;
             EXPECT_LE(health, previous);
             if (count >= 999)
                 EXPECT_LE(health, std::max(1.0, 100 - rule.topDeduction));
@@ -337,23 +334,18 @@ TEST(HealthSecondGroup, RulesApplyOnlyWhenValueDiffersFromWorst)
 
 TEST(HealthSummary, NoIssuesText)
 {
-    Api api;
-    api.currentDriveType = u"HDD"_s;
-    const HealthResult result = calculateHealth(AttributeMap(), api);
+    const HealthResult result = calculateHealth(AttributeMap(), u"HDD"_s);
     EXPECT_EQ(result.health, 100.0);
     EXPECT_EQ(result.issues,
         u"There are no issues with your drive. The drive is in perfect health. Always be sure to back up your data "
         u"regardless of the displayed Hard drive health"_s);
     EXPECT_EQ(result.type, u"HDD"_s);
-    EXPECT_EQ(api.driveTypes, QStringList { u"HDD"_s });
 }
 
 TEST(HealthSummary, IssuesAreListedInBracketsWithTheirLineBreaks)
 {
-    Api api;
     const HealthResult result = calculateHealth(mapOf({ { .name = "Critical Warning", .value = "3" },
-                                                    { .name = "Wear Leveling Count", .value = "90", .worst = "90" } }),
-        api);
+        { .name = "Wear Leveling Count", .value = "90", .worst = "90" } }));
     EXPECT_EQ(result.health, 87.0);
     EXPECT_EQ(result.issues,
         u"There are some issues with your hard drive. Be sure to check in with your local technician with this drive\n"
@@ -363,21 +355,24 @@ TEST(HealthSummary, IssuesAreListedInBracketsWithTheirLineBreaks)
 
 TEST(HealthSummary, DeductionsBeyond99GiveOne)
 {
-    Api api;
     const HealthResult result = calculateHealth(mapOf({ { .name = "Wear Leveling Count", .value = "50", .worst = "50" },
-                                                    { .name = "Available Spare", .value = "40", .worst = "40" } }),
-        api);
+        { .name = "Available Spare", .value = "40", .worst = "40" } }));
     EXPECT_EQ(result.health, 1.0);
 }
 
-TEST(HealthDriveType, CarriesOverToADriveThatTellsNone)
+TEST(HealthDriveType, NeverComesFromAnotherDrive)
 {
-    Api api;
-    EXPECT_EQ(calculateHealth(mapOf({ { .name = "Power-On Hours", .raw = "0" } }), api).type, u"Unknown"_s);
+    // An NVMe drive first, then one whose attributes tell nothing: the second stays Unknown.
     EXPECT_EQ(
-        calculateHealth(mapOf({ { .name = "Percentage Used", .value = "0", .worst = "0" } }), api).type, u"Nvme SSD"_s);
-    EXPECT_EQ(calculateHealth(mapOf({ { .name = "Power-On Hours", .raw = "0" } }), api).type, u"Nvme SSD"_s);
-    EXPECT_EQ(api.driveTypes, QStringList({ u"Unknown"_s, u"Nvme SSD"_s, u"Nvme SSD"_s }));
+        calculateHealth(mapOf({ { .name = "Percentage Used", .value = "0", .worst = "0" } })).type, u"Nvme SSD"_s);
+    EXPECT_EQ(calculateHealth(mapOf({ { .name = "Power-On Hours", .raw = "0" } })).type, u"Unknown"_s);
+}
+
+TEST(HealthDriveType, TheDrivesOwnKindWinsOverItsAttributes)
+{
+    const AttributeMap nvmeTelling = mapOf({ { .name = "Available Spare" } });
+    EXPECT_EQ(calculateHealth(nvmeTelling, u"Sata SSD"_s).type, u"Sata SSD"_s);
+    EXPECT_EQ(calculateHealth(nvmeTelling, QString()).type, u"Nvme SSD"_s);
 }
 
 TEST(HealthDriveType, TheLastTellingAttributeInMapOrderWins)
@@ -385,10 +380,9 @@ TEST(HealthDriveType, TheLastTellingAttributeInMapOrderWins)
     const Attr nvme { .name = "Available Spare" };
     const Attr ssd { .name = "Grown Bad Blocks", .raw = "0" };
     const Attr hdd { .name = "Write Error Rate", .value = "100", .worst = "90", .threshold = "0" };
-    Api api;
-    EXPECT_EQ(calculateHealth(mapOf({ nvme, ssd, hdd }), api).type, u"HDD"_s);
-    EXPECT_EQ(calculateHealth(mapOf({ hdd, ssd, nvme }), api).type, u"Nvme SSD"_s);
-    EXPECT_EQ(calculateHealth(mapOf({ hdd, nvme, ssd }), api).type, u"SSD"_s);
+    EXPECT_EQ(calculateHealth(mapOf({ nvme, ssd, hdd })).type, u"HDD"_s);
+    EXPECT_EQ(calculateHealth(mapOf({ hdd, ssd, nvme })).type, u"Nvme SSD"_s);
+    EXPECT_EQ(calculateHealth(mapOf({ hdd, nvme, ssd })).type, u"SSD"_s);
 }
 
 TEST(HealthErrors, RulesThatNeedTheShortRawNumberFailWithoutIt)
@@ -410,8 +404,7 @@ TEST(HealthErrors, RulesThatNeedTheShortRawNumberFailWithoutIt)
     };
     for (const Attr &attr : failing) {
         SCOPED_TRACE(attr.name);
-        Api api;
-        EXPECT_THROW(calculateHealth(mapOf({ attr }), api), HealthEvaluationError);
+        EXPECT_THROW(calculateHealth(mapOf({ attr })), HealthEvaluationError);
     }
 
     const std::vector<Attr> judged {
@@ -423,8 +416,7 @@ TEST(HealthErrors, RulesThatNeedTheShortRawNumberFailWithoutIt)
     };
     for (const Attr &attr : judged) {
         SCOPED_TRACE(attr.name);
-        Api api;
-        EXPECT_NO_THROW(calculateHealth(mapOf({ attr }), api));
+        EXPECT_NO_THROW(calculateHealth(mapOf({ attr })));
     }
 }
 

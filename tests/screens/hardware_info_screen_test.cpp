@@ -240,6 +240,9 @@ TEST(HardwareInfoScreen, OneTableOfSevenColumnsPerDrive)
         for (int c = 0; c < table->columnCount(); ++c)
             headers.append(table->horizontalHeaderItem(c)->text());
         EXPECT_EQ(headers, columns);
+        // The heading keeps its text and says how to read the cells beneath it.
+        EXPECT_EQ(table->horizontalHeaderItem(6)->toolTip(), u"Raw values are hexadecimal");
+        EXPECT_TRUE(table->horizontalHeaderItem(5)->toolTip().isEmpty());
         EXPECT_EQ(table->horizontalHeader()->sectionSize(2), HardwareInfoScreen::kCellSize);
     }
     EXPECT_EQ(tables[0]->rowCount(), 3);
