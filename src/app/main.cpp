@@ -6,6 +6,7 @@
 #include "platform/heap.h"
 #include "platform/single_instance.h"
 #include "shell/dark_theme.h"
+#include "zovrek_version.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,7 +25,7 @@ int runApplication(int argc, char *argv[])
     QApplication app(argc, argv);
     platform::environmentAsItWas();
     QApplication::setApplicationName(QStringLiteral("Zovrek"));
-    QApplication::setApplicationVersion(QStringLiteral("1.6.4"));
+    QApplication::setApplicationVersion(QStringLiteral(ZOVREK_VERSION));
     // Closing the window through the tray's "Exit" ends the program; hiding it does not.
     QApplication::setQuitOnLastWindowClosed(false);
     shell::applyDarkTheme(app);
@@ -50,7 +51,7 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zovrek"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.6.4"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZOVREK_VERSION));
     useProgramLocale();
     QTextStream out(stdout);
     QTextStream err(stderr);

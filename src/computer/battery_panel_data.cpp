@@ -6,18 +6,6 @@
 #include "records/logger.h"
 #include "records/timestamp.h"
 
-BatterySymbol batterySymbol(qint64 health)
-{
-    if (health >= 80)
-        return BatterySymbol::GreenHeart;
-    return health >= 50 ? BatterySymbol::YellowBrokenHeart : BatterySymbol::RedBrokenHeart;
-}
-
-bool showsHealthBelowSymbol(qint64 health)
-{
-    return batterySymbol(health) == BatterySymbol::YellowBrokenHeart;
-}
-
 QCoro::Task<BatteryPanelData> getBattData(Api &api)
 {
     BatteryPanelData panel;

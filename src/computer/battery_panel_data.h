@@ -10,13 +10,6 @@ struct BatteryPanelData {
     qint64 health = 100; // the working health value; 100 without a reading
 };
 
-enum class BatterySymbol { GreenHeart, YellowBrokenHeart, RedBrokenHeart };
-
-// 80 or more: green heart; 50 to 79: yellow broken heart; 49 or less: red broken heart.
-BatterySymbol batterySymbol(qint64 health);
-// Only the yellow symbol repeats the health below itself.
-bool showsHealthBelowSymbol(qint64 health);
-
 // The panel's data: reads the report afresh and, while `api.hasBattery` holds, logs the
 // "batteryData" entry (dOLC, batteryHealth = the working value) and merges the data log
 // without reopening the page; a failed merge is logged as

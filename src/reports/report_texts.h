@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zovrek_version.h"
+
 #include <QString>
 
 namespace reports {
@@ -7,7 +9,7 @@ namespace reports {
 // The program's own version as both reports print it.
 inline QString reportVersion()
 {
-    return QStringLiteral("1.6.4");
+    return QStringLiteral(ZOVREK_VERSION);
 }
 
 // Both reports keep 1.5 cm at the bottom of the page, whatever the paper's own margin.

@@ -13,7 +13,6 @@ SlidePager::SlidePager(QWidget *parent)
     setObjectName(QStringLiteral("pager"));
     m_slide->setDuration(kSlideMs);
     m_slide->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(m_slide, &QPropertyAnimation::finished, this, &SlidePager::slideFinished);
 }
 
 void SlidePager::addPage(QWidget *page)

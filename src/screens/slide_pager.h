@@ -34,7 +34,6 @@ public:
 
 signals:
     void positionChanged(double position);
-    void slideFinished();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,7 +1,6 @@
 #include "png_image.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 
 namespace shell {
@@ -21,14 +20,6 @@ QImage pngImage(const QByteArray &bytes)
     QBuffer buffer;
     buffer.setData(bytes);
     return readPng(&buffer);
-}
-
-QImage pngImageFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return readPng(&file);
 }
 
 } // namespace shell

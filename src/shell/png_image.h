@@ -11,6 +11,5 @@ namespace shell {
 // the window's pictures are all PNG, so it is told and kept from guessing. A null image when
 // the bytes are no PNG.
 QImage pngImage(const QByteArray &bytes);
-QImage pngImageFile(const QString &path);
 
 } // namespace shell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/drive_wake.h"
+#include "zovrek_version.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -9,8 +10,7 @@
 // The small object on which every start-up step runs; every caller makes it afresh
 // with the same two values.
 struct Startup {
-    QString version = QStringLiteral("1.6.4");
-    QStringList messages; // held with the object; no step reads it
+    QString version = QStringLiteral(ZOVREK_VERSION);
 
     // The hardware-information step: battery step, drive records, start-up drive pass,
     // hardware facts, profile refresh. Throws the first failure of its steps; the profile

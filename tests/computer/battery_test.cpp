@@ -301,21 +301,6 @@ TEST(BatteryRecord, AnswersOtherThan200AndNoAnswer)
     }
 }
 
-TEST(BatterySymbol, ByHealthThreshold)
-{
-    const struct {
-        qint64 health;
-        BatterySymbol symbol;
-        bool textBelow;
-    } cases[] = { { 110, BatterySymbol::GreenHeart, false }, { 80, BatterySymbol::GreenHeart, false },
-        { 79, BatterySymbol::YellowBrokenHeart, true }, { 50, BatterySymbol::YellowBrokenHeart, true },
-        { 49, BatterySymbol::RedBrokenHeart, false }, { 0, BatterySymbol::RedBrokenHeart, false } };
-    for (const auto &c : cases) {
-        EXPECT_EQ(batterySymbol(c.health), c.symbol) << c.health;
-        EXPECT_EQ(showsHealthBelowSymbol(c.health), c.textBelow) << c.health;
-    }
-}
-
 class BatteryPanelLog : public DataFolderTest { };
 
 TEST_F(BatteryPanelLog, LogsTheBatteryEntryOnlyWhenTheStepFoundABattery)
