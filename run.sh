@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Zovrek.
+# Installs what the program needs, builds it, and starts Zovrek.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh build
+scripts/setup.sh --program build
 exec build/bin/zovrek "$@"
