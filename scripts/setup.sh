@@ -24,6 +24,8 @@ test_packages=(
   xvfb xauth
   # the field's own checks of the metrics and the Debian package
   prometheus prometheus-node-exporter desktop-file-utils appstream lintian dpkg-dev
+  # the libFuzzer targets (fuzz/run.sh)
+  clang-14 libclang-rt-14-dev
 )
 
 packages=("${program_packages[@]}")
