@@ -42,7 +42,7 @@ QString dataFolder()
 QString userDataFolder()
 {
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // A relative XDG_DATA_HOME is to be ignored, as the XDG base directories say.
     if (!dataHome.isEmpty() && QDir::isAbsolutePath(dataHome))
         return dataHome + QStringLiteral("/Zovrek");
     return QDir::homePath() + QStringLiteral("/.local/share/Zovrek");
