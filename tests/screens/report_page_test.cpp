@@ -359,7 +359,7 @@ TEST(MyApp2, SaveAsksBeforeReplacingAnEarlierReport)
             } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
                 if (proposed.isEmpty()) {
                     proposed = dialog->selectedFiles().value(0);
-                    dialog->accept();
+                    static_cast<QDialog *>(dialog)->accept(); // public in QDialog, the file dialog's own
                 } else {
                     dialog->reject();
                 }
