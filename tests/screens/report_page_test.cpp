@@ -359,7 +359,9 @@ TEST(MyApp2, SaveAsksBeforeReplacingAnEarlierReport)
             } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
                 if (proposed.isEmpty()) {
                     proposed = dialog->selectedFiles().value(0);
-                    static_cast<QDialog *>(dialog)->accept(); // public in QDialog, the file dialog's own
+                    // Later, from a timer of its own: the question it asks runs a loop of its own,
+                    // and this timer fires no more until its slot returns.
+                    QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog *>(dialog)->accept(); });
                 } else {
                     dialog->reject();
                 }
