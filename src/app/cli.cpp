@@ -10,6 +10,9 @@
 #include "metrics/exposition_text.h"
 #include "metrics/textfile.h"
 #include "platform/platform.h"
+#include "records/data_folder_notice.h"
+#include "records/logger.h"
+#include "state/api.h"
 #include "state/startup.h"
 
 #include <QCoro/QCoroTask>
@@ -337,6 +340,11 @@ int runStatus(const Status &status, QTextStream &out, QTextStream &err)
     out << (status.json ? statusJson(statuses) + QLatin1Char('\n') : statusText(statuses, pass.outcome));
     if (status.json && pass.outcome != DrivePassOutcome::DrivesRead)
         err << "zovrek: " << drivePassOutcomeText(pass.outcome) << '\n';
+    // A scheduled check must not read "no drive could be read for want of rights" as healthy.
+    if (pass.outcome == DrivePassOutcome::NoRights) {
+        err << "zovrek: run it as administrator: sudo zovrek status" << (status.json ? " --json" : "") << '\n';
+        return 1;
+    }
     return 0;
 }
 
@@ -349,12 +357,15 @@ int runCollect(const Collect &command, QTextStream &err)
             return 1;
         }
     }
+    if (const QString notice = records::dataFolderNotice(); !notice.isEmpty())
+        err << "zovrek: " << notice << Qt::endl;
     // The reason is caught inside the task: waiting on a task that throws never returns.
     // A scheduled job sees only the exit code and this one line: a data log that could not be
     // written fails the run as a profile does, though the profile is still written.
     auto collect = []() -> QCoro::Task<QString> {
         try {
-            const QString dataLogFailure = co_await Startup {}.loadHardwareInfo(DriveWake::LeaveAsleep);
+            const QString dataLogFailure = co_await Startup {}.loadHardwareInfo(
+                DriveWake::LeaveAsleep, ProfileRefresh::OnlyWhenRegistered);
             if (dataLogFailure.isEmpty())
                 co_return QString();
             co_return QStringLiteral("the data log was not written: ") + dataLogFailure.simplified();
@@ -365,6 +376,13 @@ int runCollect(const Collect &command, QTextStream &err)
         }
     };
     const QString reason = QCoro::waitFor(collect());
+    // The lines kept off the console (a damaged profile, drives without data) go to the log.
+    if (!records::Logger::messages().isEmpty()) {
+        try {
+            Api::instance().saveLogToFile();
+        } catch (const std::exception &) {
+        }
+    }
     int exitCode = 0;
     if (!reason.isEmpty()) {
         err << "zovrek: collect: " << reason << '\n';

@@ -5,12 +5,16 @@
 #include "app/report_module.h"
 #include "computer/battery_panel_data.h"
 #include "drives/drive_library.h"
+#include "history/alert_rules.h"
 #include "history/history_pass.h"
 #include "history/history_store.h"
+#include "platform/elevation.h"
 #include "platform/heap.h"
 #include "platform/next_emission.h"
+#include "platform/settings.h"
 #include "platform/single_instance.h"
 #include "records/data_folder.h"
+#include "records/data_folder_notice.h"
 #include "screens/hardware_info_screen.h"
 #include "screens/home_page.h"
 #include "screens/sign_in_page.h"
@@ -24,6 +28,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -64,6 +69,9 @@ protected:
 // A window that the screen never exposes (no display, minimised) does not hold the start back.
 constexpr std::chrono::milliseconds kLongestWaitForPaint { 1000 };
 
+// How long a tray notification of an alert stays before the next one takes its place.
+constexpr std::chrono::milliseconds kAlertShownFor { 6000 };
+
 // Under this, a start shows no indicator: a picture that lasts a few frames is a flicker.
 constexpr std::chrono::milliseconds kStartingPageDelay { 300 };
 
@@ -78,12 +86,9 @@ GuiShell::GuiShell(platform::SingleInstance *instance)
     // waits on the session bus and the network.
     shell::readFontDatabaseInBackground();
     history::setPassSink([this](const QList<DriveData> &drives) { m_history.take(drives); });
-    m_history.setNotify([this](const QStringList &texts) {
-        if (!m_tray.icon())
-            return;
-        for (const QString &text : texts)
-            m_tray.icon()->showMessage(QStringLiteral("Zovrek"), text, QSystemTrayIcon::Warning);
-    });
+    m_history.setNotify([this](const QStringList &texts) { showAlerts(texts); });
+    m_alertSpacing.setSingleShot(true);
+    QObject::connect(&m_alertSpacing, &QTimer::timeout, &m_window, [this] { showNextAlert(); });
     useProgramLocale();
     // The window was made before; its pages and dialogs take their locale from it.
     m_window.setLocale(QLocale());
@@ -187,6 +192,42 @@ void GuiShell::returnAfterElevatedInstance()
         showStartingPage();
 }
 
+QCoro::Task<void> GuiShell::restartWithRights()
+{
+    stepAsideForElevatedInstance();
+    if (co_await platform::relaunchElevated(platform::Settings::current().appId)) {
+        platform::endProcess(0);
+        co_return;
+    }
+    returnAfterElevatedInstance();
+}
+
+void GuiShell::showAlerts(const QStringList &worstFirst)
+{
+    const QStringList texts = history::notificationTexts(worstFirst);
+    QSystemTrayIcon *icon = m_tray.icon();
+    if (!icon || !icon->isVisible()) {
+        // No tray to carry them: the window says them, all at once.
+        shell::MessageDialog::show(&m_window, QStringLiteral("Zovrek"), texts.join(u'\n'), { QStringLiteral("Close") });
+        return;
+    }
+    // A tray balloon replaces the one before it: each waits for the last to have been read.
+    m_waitingAlerts += texts;
+    if (!m_alertSpacing.isActive())
+        showNextAlert();
+}
+
+void GuiShell::showNextAlert()
+{
+    QSystemTrayIcon *icon = m_tray.icon();
+    if (m_waitingAlerts.isEmpty() || !icon)
+        return;
+    icon->showMessage(QStringLiteral("Zovrek"), m_waitingAlerts.takeFirst(), QSystemTrayIcon::Warning,
+        static_cast<int>(kAlertShownFor.count()));
+    if (!m_waitingAlerts.isEmpty())
+        m_alertSpacing.start(kAlertShownFor);
+}
+
 void GuiShell::initSystemTray()
 {
     m_tray.initSystemTray();
@@ -258,6 +299,10 @@ QWidget *GuiShell::homePage()
         co_return pass;
     };
     services.history = &m_history;
+    if (platform::current() != platform::Os::Windows
+        && !QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty())
+        services.restartWithRights = [this] { restartWithRights(); };
+    services.dataFolderNotice = records::dataFolderNotice();
     services.batteryPanel = []() -> QCoro::Task<std::optional<int>> {
         const BatteryPanelData data = co_await getBattData(Api::instance());
         if (!data.measured)

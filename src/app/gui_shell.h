@@ -6,6 +6,8 @@
 #include "shell/main_window.h"
 #include "shell/system_tray.h"
 
+#include <QStringList>
+#include <QTimer>
 #include <optional>
 
 class QWidget;
@@ -52,6 +54,13 @@ private:
     void showWindowOnce();
     // The history's database is opened once this root page has been painted.
     void startHistoryAfterPaint(QWidget *page);
+    // The main page's button: this instance steps aside for one started through pkexec and
+    // ends when that one has run; a refusal brings this one back.
+    QCoro::Task<void> restartWithRights();
+    // New alerts, worst first: tray notifications one after the other (past three, one that
+    // counts them), or, without a tray, a message in the window.
+    void showAlerts(const QStringList &worstFirst);
+    void showNextAlert();
 
     shell::MainWindow m_window;
     shell::SystemTray m_tray;
@@ -59,5 +68,7 @@ private:
     bool m_windowShown = false;
     bool m_steppedAside = false;
     bool m_startingPageDue = false;
+    QStringList m_waitingAlerts;
+    QTimer m_alertSpacing;
     history::HistoryWriter m_history;
 };

@@ -177,6 +177,18 @@ std::optional<QString> parseRecordHistoryArguments(const QStringList &arguments,
         if (arguments.at(i) == QLatin1String("--database") && i + 1 < arguments.size() && record.database.isEmpty()
             && !arguments.at(i + 1).isEmpty()) {
             record.database = arguments.at(++i);
+        } else if (arguments.at(i) == QLatin1String(history::kLeaveUnshownOption) && !record.leaveUnshown) {
+            record.leaveUnshown = true;
+        } else if (arguments.at(i) == QLatin1String(history::kShownOption) && i + 1 < arguments.size()
+            && record.shown.isEmpty()) {
+            for (const QString &id : arguments.at(++i).split(u',')) {
+                bool ok = false;
+                const qint64 number = id.toLongLong(&ok);
+                if (!ok || number <= 0)
+                    return QStringLiteral("%1: %2 takes alert numbers, not '%3'")
+                        .arg(QLatin1String(history::kRecordCommand), QLatin1String(history::kShownOption), id);
+                record.shown.append(number);
+            }
         } else {
             return QStringLiteral("%1: unexpected argument '%2'")
                 .arg(QLatin1String(history::kRecordCommand), arguments.at(i));
@@ -208,15 +220,20 @@ int runRecordHistory(const RecordHistory &record, QIODevice &in, QTextStream &ou
             path = history::HistoryStore::defaultPath();
         }
         history::HistoryStore store(path);
+        if (!record.shown.isEmpty())
+            store.markNotified(record.shown);
         if (!readings.isEmpty())
             store.record(
                 readings, history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment()));
         QList<qint64> ids;
         for (const history::StoredAlert &alert : store.unnotifiedAlerts()) {
             ids.append(alert.id);
-            texts.append(alert.alert.text);
+            const QString text = alert.alert.text;
+            texts.append(record.leaveUnshown
+                    ? QString::number(alert.id) + u'\t' + alert.alert.kind + u'\t' + QString(text).replace(u'\t', u' ')
+                    : text);
         }
-        if (!ids.isEmpty())
+        if (!ids.isEmpty() && !record.leaveUnshown)
             store.markNotified(ids);
     } catch (const std::exception &error) {
         return failed(QString::fromUtf8(error.what()));

@@ -22,6 +22,10 @@ struct Alerts {
 // The window's history writer's own command, not for people: one pass onto History.db.
 struct RecordHistory {
     QString database; // empty: History.db in the data folder
+    // The window's form: the alerts are printed as "ID<tab>KIND<tab>TEXT" and left unshown
+    // until a later run names them in `shown`, once their notification was given.
+    bool leaveUnshown = false;
+    QList<qint64> shown;
 };
 
 // The history commands' arguments (after the command word); a message when they are bad.

@@ -5,6 +5,9 @@
 #include "platform/event_dispatcher.h"
 #include "platform/heap.h"
 #include "platform/single_instance.h"
+#include "records/console_quiet.h"
+#include "records/data_folder_notice.h"
+#include "records/logger.h"
 #include "shell/dark_theme.h"
 #include "zovrek_version.h"
 
@@ -13,13 +16,30 @@
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QTextStream>
+#include <cstdio>
 #include <memory>
 #include <variant>
 
 namespace {
 
+// Without a display Qt's platform plugin aborts the process; say what to do instead. A
+// platform chosen on purpose (offscreen, vnc) is left to Qt.
+bool displayMissing()
+{
+#if defined(Q_OS_LINUX)
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+#else
+    return false;
+#endif
+}
+
 int runApplication(int argc, char *argv[])
 {
+    if (displayMissing()) {
+        std::fputs("no display: set DISPLAY or WAYLAND_DISPLAY, or use a command\n", stderr);
+        return 1;
+    }
     platform::limitHeapArenas();
     platform::qtEventDispatcherFromNowOn();
     QApplication app(argc, argv);
@@ -29,6 +49,10 @@ int runApplication(int argc, char *argv[])
     // Closing the window through the tray's "Exit" ends the program; hiding it does not.
     QApplication::setQuitOnLastWindowClosed(false);
     shell::applyDarkTheme(app);
+    // Without rights to the machine-wide folder the user's own is used, chosen before anything
+    // names a file in it; the line goes to the error log and onto the main page.
+    if (const std::optional<QString> notice = records::chooseDataFolder())
+        records::Logger::log(*notice);
 
     // One window program per user session: a later start shows the running one's window.
     // Commands never get here, so they run beside it.
@@ -70,6 +94,15 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
     }
     if (const auto *status = std::get_if<cli::Status>(&command))
         return cli::runStatus(*status, out, err);
+    if (!std::holds_alternative<cli::Metrics>(command)) {
+        // The commands that keep data: where it goes is chosen as the window chooses it. The
+        // window's own history writer says nothing, its parent has said it; collect says it
+        // once its arguments have been checked.
+        const std::optional<QString> notice = records::chooseDataFolder();
+        if (notice && !std::holds_alternative<cli::RecordHistory>(command)
+            && !std::holds_alternative<cli::Collect>(command))
+            err << "zovrek: " << *notice << Qt::endl;
+    }
     if (const auto *report = std::get_if<cli::Report>(&command))
         return cli::runReport(*report, err);
     if (const auto *history = std::get_if<cli::History>(&command))
@@ -86,6 +119,8 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
     }
     if (std::holds_alternative<cli::Metrics>(command))
         return cli::runMetrics(out, err);
+    // A scheduler mails what collect prints: only the alerts it raised, the logs go to files.
+    records::keepLogsOffConsole();
     cli::recordCollectPasses(out, err);
     return cli::runCollect(std::get<cli::Collect>(command), err);
 }

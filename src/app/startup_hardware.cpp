@@ -8,7 +8,7 @@
 #include "state/api.h"
 #include "state/startup.h"
 
-QCoro::Task<QString> Startup::loadHardwareInfo(DriveWake wake)
+QCoro::Task<QString> Startup::loadHardwareInfo(DriveWake wake, ProfileRefresh refresh)
 {
     Api &api = Api::instance();
     co_await runBatteryStep(api);
@@ -16,6 +16,11 @@ QCoro::Task<QString> Startup::loadHardwareInfo(DriveWake wake)
     api.clearDriveLists();
     const QString dataLogFailure = records::buildSpecificAttributeDisplays(pass.drives, api);
     history::takePass(pass.drives);
+    if (refresh == ProfileRefresh::OnlyWhenRegistered && !records::profileExists()) {
+        if (api.driveCapacities.isEmpty())
+            throw records::ProfileError(records::ProfileError::Reason::NoDrive, "no disk could be listed");
+        co_return dataLogFailure;
+    }
     const HardwareFacts facts = co_await gatherHardwareFactsInBackground(platform::BindingSet::MainAndStartup);
     records::refreshProfile(records::ProfileHardware { facts.computerName, facts.cpuName, facts.windowsName,
                                 facts.windowsRelease, facts.cpuSpeed, facts.ramBytesText },

@@ -77,8 +77,7 @@ QString drivePassOutcomeText(DrivePassOutcome outcome)
         return QStringLiteral(
             "No drive could be read: smartctl is not installed. Install smartmontools, then refresh.");
     case DrivePassOutcome::NoRights:
-        return QStringLiteral("No drive could be read: Zovrek needs administrator rights. Start it as administrator "
-                              "(sudo), then refresh.");
+        return QStringLiteral("No drive could be read: Zovrek needs administrator rights to read the drives.");
     case DrivePassOutcome::NoDisk:
         return QStringLiteral("No drive could be read: no disk was found on this computer.");
     }

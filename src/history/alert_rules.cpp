@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <iterator>
 
 namespace history {
 namespace {
@@ -122,6 +123,24 @@ QList<Alert> raiseAlerts(
             QStringLiteral("above %1").arg(limit));
     }
     return alerts;
+}
+
+int alertSeverity(const QString &kind)
+{
+    static const char *const order[] = { "temperature", "pending", "reallocated", "media errors", "uncorrectable",
+        "health", "critical issue", "verdict" };
+    for (int i = 0; i < static_cast<int>(std::size(order)); ++i) {
+        if (kind == QLatin1String(order[i]))
+            return i + 1;
+    }
+    return 0;
+}
+
+QStringList notificationTexts(const QStringList &worstFirst)
+{
+    if (worstFirst.size() <= 3)
+        return worstFirst;
+    return { QStringLiteral("%1 new alerts: %2, ...").arg(worstFirst.size()).arg(worstFirst.first()) };
 }
 
 } // namespace history

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 namespace history {
 
@@ -36,6 +37,14 @@ struct Mute {
     QString attribute;
     QString value;
 };
+
+// How grave an alert of `kind` is, to put the worst first: a drive that reports itself
+// failing above all, a temperature least; an unknown kind below every known one. Pure.
+int alertSeverity(const QString &kind);
+
+// What the notifications of alerts that arrive together say, given their texts worst first:
+// each text, or, past three, one line that counts them and names the worst. Pure.
+QStringList notificationTexts(const QStringList &worstFirst);
 
 // The alerts `current` raises against the drive's `previous` reading (none without one),
 // in rule order, leaving out what `mutes` covers. Pure.

@@ -1,5 +1,6 @@
 #include "history_writer.h"
 
+#include "alert_rules.h"
 #include "history_pass.h"
 #include "platform/heap.h"
 #include "platform/platform.h"
@@ -9,7 +10,9 @@
 
 #include <QDateTime>
 #include <QProcess>
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace history {
 namespace {
@@ -105,7 +108,16 @@ void HistoryWriter::runNext()
             childFinished(child, QStringLiteral("the writing process could not be started: ") + child->errorString());
     });
     child->setProgram(program);
-    child->setArguments({ QString::fromLatin1(kRecordCommand), QStringLiteral("--database"), m_path });
+    QStringList arguments { QString::fromLatin1(kRecordCommand), QStringLiteral("--database"), m_path,
+        QString::fromLatin1(kLeaveUnshownOption) };
+    m_shownMarking = std::exchange(m_shownToMark, {});
+    if (!m_shownMarking.isEmpty()) {
+        QStringList ids;
+        for (const qint64 id : std::as_const(m_shownMarking))
+            ids.append(QString::number(id));
+        arguments << QString::fromLatin1(kShownOption) << ids.join(u',');
+    }
+    child->setArguments(arguments);
     m_childDeadline = QDeadlineTimer(m_childTimeout);
     m_childTimer.start(m_childTimeout);
     child->start();
@@ -123,11 +135,36 @@ void HistoryWriter::childFinished(QProcess *child, const QString &failure)
     m_childTimer.stop();
     child->deleteLater();
 
-    QStringList texts;
+    // Marks not known to be written are sent again with the next process.
+    if (!failure.isEmpty())
+        m_shownToMark = m_shownMarking + m_shownToMark;
+    m_shownMarking.clear();
+    struct Unshown {
+        qint64 id;
+        QString kind;
+        QString text;
+    };
+    QList<Unshown> unshown;
     for (const QByteArray &line : child->readAllStandardOutput().split('\n')) {
         const QString text = QString::fromUtf8(line).trimmed();
-        if (!text.isEmpty())
-            texts.append(text);
+        if (text.isEmpty())
+            continue;
+        const QStringList parts = text.split(u'\t');
+        bool numbered = false;
+        const qint64 id = parts.size() == 3 ? parts.at(0).toLongLong(&numbered) : 0;
+        if (numbered)
+            unshown.append({ id, parts.at(1), parts.at(2) });
+        else
+            unshown.append({ 0, QString(), text });
+    }
+    std::stable_sort(unshown.begin(), unshown.end(),
+        [](const Unshown &a, const Unshown &b) { return alertSeverity(a.kind) > alertSeverity(b.kind); });
+    QStringList texts;
+    QList<qint64> ids;
+    for (const Unshown &alert : std::as_const(unshown)) {
+        texts.append(alert.text);
+        if (alert.id > 0)
+            ids.append(alert.id);
     }
     // The process's own error-log lines, and why it failed, go into this run's error log.
     bool said = false;
@@ -152,8 +189,14 @@ void HistoryWriter::childFinished(QProcess *child, const QString &failure)
             // The line stays in the run's log and goes out with its next write.
         }
     }
-    if (!texts.isEmpty() && !m_ending && m_notify)
+    if (!texts.isEmpty() && !m_ending && m_notify && (!m_canNotify || m_canNotify())) {
         m_notify(texts);
+        // Marked by a process of their own when no pass follows, so a quick end of the
+        // program does not show them again at the next start.
+        m_shownToMark += ids;
+        if (!ids.isEmpty() && m_queue.isEmpty())
+            m_queue.append(readingsToJson({}));
+    }
     runNext();
     // The last of a pass's work in this process: what the pass freed goes back to the system.
     if (!m_child)

@@ -21,14 +21,17 @@ namespace history {
 // kRecordFailurePrefix.
 inline constexpr char kRecordCommand[] = "record-history";
 inline constexpr char kRecordFailurePrefix[] = "zovrek: record-history: ";
+inline constexpr char kLeaveUnshownOption[] = "--leave-unshown";
+inline constexpr char kShownOption[] = "--shown";
 
 // The window's way into History.db. Each drive pass is written by a short-lived process of
 // the program itself (`zovrek record-history`), so SQLite is never loaded into the window for
 // its writes, and a lock held by another process (a scheduled collect) or a slow disk never
 // holds the window. One process at a time: passes are written in the order they were taken.
 // Passes taken before start() wait, so the database is opened after the first page is drawn.
-// Alerts not yet shown (this run's and those a collect raised) are marked shown by that
-// process and then handed to `notify`: each is shown at most once, also across runs.
+// Alerts not yet shown (this run's and those a collect raised) are handed to `notify`, the
+// worst first, and marked shown by the next process only after that: each is shown once, also
+// across runs, and none is marked shown while nothing can show it (`canNotify` false).
 class HistoryWriter : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +44,8 @@ public:
     ~HistoryWriter() override;
 
     void setNotify(std::function<void(const QStringList &texts)> notify) { m_notify = std::move(notify); }
+    // Whether a notification can be given now; unset: always.
+    void setCanNotify(std::function<bool()> canNotify) { m_canNotify = std::move(canNotify); }
     const std::function<void(const QStringList &)> &notify() const { return m_notify; }
     void take(const QList<DriveData> &drives);
     void start();
@@ -77,6 +82,11 @@ private:
     QDeadlineTimer m_childDeadline;
     QTimer m_childTimer;
     std::function<void(const QStringList &)> m_notify;
+    std::function<bool()> m_canNotify;
+    // Alerts whose notification was given, to be marked shown by the next process; those the
+    // running process marks.
+    QList<qint64> m_shownToMark;
+    QList<qint64> m_shownMarking;
     QThreadPool m_pool;
 };
 

@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include "data_folder_choice.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +30,30 @@ void setCurrentForTesting(Os os)
     g_current = os;
 }
 
+namespace {
+bool g_userDataFolder = false;
+}
+
 QString dataFolder()
+{
+    return g_userDataFolder ? userDataFolder() : machineDataFolder();
+}
+
+QString userDataFolder()
+{
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    // A relative XDG_DATA_HOME is to be ignored, as the XDG base directories say.
+    if (!dataHome.isEmpty() && QDir::isAbsolutePath(dataHome))
+        return dataHome + QStringLiteral("/Zovrek");
+    return QDir::homePath() + QStringLiteral("/.local/share/Zovrek");
+}
+
+void useUserDataFolder()
+{
+    g_userDataFolder = true;
+}
+
+QString machineDataFolder()
 {
     const QString programData = qEnvironmentVariable("PROGRAMDATA");
     if (!programData.isEmpty())

@@ -1,5 +1,7 @@
 #include "data_folder.h"
+#include "data_folder_notice.h"
 
+#include "platform/data_folder_choice.h"
 #include "platform/platform.h"
 
 #include <QDir>
@@ -25,6 +27,42 @@ QString errorLogPath()
 bool makeDataFolder()
 {
     return QDir().mkpath(platform::dataFolder());
+}
+
+namespace {
+
+QString &notice()
+{
+    static QString line;
+    return line;
+}
+
+// The folder, or the nearest parent that exists when it is still to be made.
+bool canWriteFolder(const QString &folder)
+{
+    QFileInfo place(folder);
+    while (!place.exists() && !place.isRoot() && place.absolutePath() != place.absoluteFilePath())
+        place = QFileInfo(place.absolutePath());
+    return place.exists() && place.isDir() && place.isWritable();
+}
+
+} // namespace
+
+std::optional<QString> chooseDataFolder()
+{
+    const QString machine = platform::machineDataFolder();
+    // Neither can be written: the machine-wide one stays, and the steps name it as they fail.
+    if (canWriteFolder(machine) || !canWriteFolder(platform::userDataFolder()))
+        return std::nullopt;
+    platform::useUserDataFolder();
+    notice() = QStringLiteral("Zovrek cannot write %1 without administrator rights, so it keeps its data in %2.")
+                   .arg(machine, platform::userDataFolder());
+    return notice();
+}
+
+QString dataFolderNotice()
+{
+    return notice();
 }
 
 QString dataFolderProblem()

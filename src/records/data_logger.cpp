@@ -1,5 +1,7 @@
 #include "data_logger.h"
 
+#include "console_quiet.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <cstdio>
@@ -34,6 +36,8 @@ void DataLogger::log(Json entry)
         QMutexLocker lock(&s.mutex);
         s.pending.push_back({ s.nextMark++, std::move(entry) });
     }
+    if (logsKeptOffConsole())
+        return;
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
 }

@@ -1,5 +1,7 @@
 #include "logger.h"
 
+#include "console_quiet.h"
+
 #include "data_folder.h"
 #include "json_file.h"
 #include "state/api.h"
@@ -15,6 +17,7 @@ struct State {
     QMutex mutex;
     QStringList texts;
     bool relay = false;
+    bool quiet = false;
 };
 
 State &state()
@@ -34,6 +37,8 @@ void Logger::log(const QString &text)
         s.texts.append(text);
         if (s.relay)
             console = stderr;
+        else if (s.quiet)
+            return;
     }
     std::fprintf(console, "%s\n", text.toUtf8().constData());
     std::fflush(console);
@@ -58,6 +63,20 @@ bool Logger::relaysToParent()
     State &s = state();
     QMutexLocker lock(&s.mutex);
     return s.relay;
+}
+
+void keepLogsOffConsole()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.quiet = true;
+}
+
+bool logsKeptOffConsole()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.quiet;
 }
 
 void Logger::clearForTesting()

@@ -2,9 +2,13 @@
 
 #include "state/api.h"
 #include "data_folder.h"
+#include "logger.h"
 #include "timestamp.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace records {
 namespace {
@@ -77,6 +81,57 @@ QString textForm(const Json &data, const char *key)
     return fromUtf8(member->dump());
 }
 
+// A member's string value found in text that no longer parses as a whole (a truncated
+// or garbled profile); nothing when it cannot be found or its escapes do not read.
+std::optional<std::string> stringMemberInText(const std::string &text, const char *key)
+{
+    const QRegularExpression pattern(QStringLiteral("\"%1\"\\s*:\\s*(\"(?:[^\"\\\\]|\\\\.)*\")")
+            .arg(QRegularExpression::escape(QString::fromLatin1(key))));
+    const QRegularExpressionMatch match = pattern.match(QString::fromStdString(text));
+    if (!match.hasMatch())
+        return std::nullopt;
+    try {
+        const Json value = Json::parse(match.captured(1).toStdString());
+        if (value.is_string())
+            return value.get<std::string>();
+    } catch (const Json::exception &) {
+    }
+    return std::nullopt;
+}
+
+// The profile a refresh starts from. A file that exists but cannot be read as an object is
+// never overwritten in place: it is kept beside as Zovrek.json.damaged-<time>, and the e-mail
+// address and phone number the user gave are carried into the fresh default when readable.
+Json profileToRefresh()
+{
+    if (std::optional<Json> profile = readProfile())
+        return *std::move(profile);
+    Json fresh = defaultProfile();
+    const QString path = profilePath();
+    if (!QFileInfo::exists(path))
+        return fresh;
+
+    QFile damaged(path);
+    std::string text;
+    if (damaged.open(QIODevice::ReadOnly))
+        text = damaged.readAll().toStdString();
+    damaged.close();
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString keptPath = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(keptPath); ++n)
+        keptPath = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::copy(path, keptPath))
+        throw ProfileError(ProfileError::Reason::WriteFailed,
+            "the profile " + utf8(path) + " cannot be read and cannot be kept as " + utf8(keptPath));
+    Logger::log(QStringLiteral("The profile %1 could not be read; it was kept as %2 and a new one was written.")
+                    .arg(path, keptPath));
+    for (const char *key : { "user_email", "phone_number" }) {
+        if (const std::optional<std::string> value = stringMemberInText(text, key))
+            fresh["data"][key] = *value;
+    }
+    return fresh;
+}
+
 } // namespace
 
 Json defaultProfile()
@@ -91,11 +146,11 @@ bool profileExists()
 
 void refreshProfile(const ProfileHardware &hardware, const Api &api)
 {
-    Json profile = readProfile().value_or(defaultProfile());
-    Json &data = dataObject(profile);
     if (api.driveCapacities.isEmpty() || api.driveLetters.isEmpty() || api.driveFreeSpaces.isEmpty()
         || api.driveTypes.isEmpty())
         throw ProfileError(ProfileError::Reason::NoDrive, "no drive was recorded, so the profile was not refreshed");
+    Json profile = profileToRefresh();
+    Json &data = dataObject(profile);
 
     data["computerName"] = utf8(hardware.computerName);
     data["cpu"] = utf8(hardware.cpuName.trimmed());

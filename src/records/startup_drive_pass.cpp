@@ -78,9 +78,13 @@ QString buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api)
     QString firstFailure;
     for (const DriveData &drive : drives) {
         if (!drive.hasSmartData()) {
-            // Listed with what is known; without data there is no health to log.
+            // Listed with what is known; without data there is no health to log. Its type
+            // entry keeps the per-drive lists in step, so a computer whose disks all lack data
+            // (a virtual machine) is still recorded and can be registered.
             try {
-                recordDrive(api, summarizeDrive(drive.description, SizeForm::DigitsOnly), kNoSmartDataText, QString());
+                if (recordDrive(
+                        api, summarizeDrive(drive.description, SizeForm::DigitsOnly), kNoSmartDataText, QString()))
+                    api.driveTypes.append(kNoSmartDataText);
             } catch (const std::exception &) {
             }
             continue;

@@ -2,8 +2,10 @@
 
 #include "history/history_writer.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -13,9 +15,15 @@
 namespace screens {
 
 AlertMutesPanel::AlertMutesPanel(history::HistoryWriter &history, QString driveKey, QWidget *parent)
+    : AlertMutesPanel(history, std::move(driveKey), Listing::LatestPerAttribute, parent)
+{
+}
+
+AlertMutesPanel::AlertMutesPanel(history::HistoryWriter &history, QString driveKey, Listing listing, QWidget *parent)
     : QWidget(parent)
     , m_history(history)
     , m_driveKey(std::move(driveKey))
+    , m_listing(listing)
 {
     setObjectName(QStringLiteral("alertMutesPanel"));
     m_rows = new QVBoxLayout(this);
@@ -78,14 +86,20 @@ void AlertMutesPanel::show(const QList<history::StoredAlert> &alerts, const QLis
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         auto *label = new QLabel(text);
+        label->setObjectName(QStringLiteral("alertText"));
         label->setWordWrap(true);
         layout->addWidget(label, 1);
-        auto *press = new QPushButton(button);
-        press->setObjectName(name);
-        press->setAutoDefault(false);
-        connect(press, &QPushButton::clicked, this, action);
-        layout->addWidget(press);
+        if (!button.isEmpty()) {
+            auto *press = new QPushButton(button);
+            press->setObjectName(name);
+            press->setAutoDefault(false);
+            connect(press, &QPushButton::clicked, this, action);
+            layout->addWidget(press);
+        }
         m_rows->addWidget(row);
+    };
+    auto timeText = [](qint64 ms) {
+        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QStringLiteral("yyyy-MM-dd HH:mm"));
     };
 
     QSet<QString> muted;
@@ -95,11 +109,25 @@ void AlertMutesPanel::show(const QList<history::StoredAlert> &alerts, const QLis
     // Newest first: each attribute's latest alert is the one a mute holds on to.
     for (const history::StoredAlert &stored : alerts) {
         const history::Alert alert = stored.alert;
-        if (alert.attribute.isEmpty() || muted.contains(alert.attribute) || listed.contains(alert.attribute))
+        const bool canMute = !alert.attribute.isEmpty() && !muted.contains(alert.attribute)
+            && !listed.contains(alert.attribute);
+        if (m_listing == Listing::EveryAlert) {
+            const QString text = timeText(stored.time) + QStringLiteral("  ") + alert.text;
+            if (canMute) {
+                listed.insert(alert.attribute);
+                addRow(text, QStringLiteral("Mute"), QStringLiteral("muteButton"), [this, alert] { mute(alert); });
+            } else {
+                addRow(text, QString(), QString(), [] { });
+            }
+            continue;
+        }
+        if (!canMute)
             continue;
         listed.insert(alert.attribute);
         addRow(alert.text, QStringLiteral("Mute"), QStringLiteral("muteButton"), [this, alert] { mute(alert); });
     }
+    if (m_listing == Listing::EveryAlert && alerts.isEmpty())
+        addRow(QStringLiteral("No alerts."), QString(), QString(), [] { });
     for (const history::StoredMute &mute : mutes) {
         const QString attribute = mute.mute.attribute;
         addRow(QStringLiteral("Muted until it changes: %1 at %2").arg(attribute, mute.mute.value),

@@ -22,7 +22,13 @@ namespace screens {
 class AlertMutesPanel : public QWidget {
     Q_OBJECT
 public:
+    // LatestPerAttribute: each attribute's latest unmuted alert (the issues dialog).
+    // EveryAlert: every stored alert with its time, newest first (the history dialog); the
+    // latest of each unmuted attribute can be muted.
+    enum class Listing { LatestPerAttribute, EveryAlert };
+
     AlertMutesPanel(history::HistoryWriter &history, QString driveKey, QWidget *parent = nullptr);
+    AlertMutesPanel(history::HistoryWriter &history, QString driveKey, Listing listing, QWidget *parent = nullptr);
 
     void reload();
     void mute(const history::Alert &alert);
@@ -37,6 +43,7 @@ private:
 
     history::HistoryWriter &m_history;
     QString m_driveKey;
+    Listing m_listing = Listing::LatestPerAttribute;
     QVBoxLayout *m_rows = nullptr;
 };
 

@@ -6,12 +6,10 @@
 #include "shell/message_dialog.h"
 #include "shell/rounded_cell.h"
 #include "shell/svg_icon.h"
-#include "shell/wrapped_label.h"
+#include "shell/elided_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -94,24 +92,18 @@ DriveCard::DriveCard(const DriveCardData &data, QWidget *parent, history::Histor
     left->setToolTip(QStringLiteral("Logical Disk: ") + data.disk + QStringLiteral("\nSize: ") + data.size);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(2, 2, 2, 2);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A slim scroll bar leaves the long model names of the narrow window their room.
-    scroll->verticalScrollBar()->setStyle(shell::SlimScrollBarStyle::instance());
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *names = new QWidget;
-    names->setAutoFillBackground(false);
-    auto *namesLayout = new QVBoxLayout(names);
+    // The names sit in the cell itself: a long model name is cut to one line with the whole
+    // name on hover, so the history button stays in sight at every scale and no scroll area
+    // inside the card takes the page's wheel.
+    auto *namesLayout = new QVBoxLayout;
     namesLayout->setContentsMargins(6, 4, 6, 4);
     namesLayout->setSpacing(2);
-    auto *model = new shell::WrappedLabel(data.model);
+    auto *model = new shell::ElidedLabel(data.model);
     model->setObjectName(QStringLiteral("modelLabel"));
     QFont bold = model->font();
     bold.setBold(true);
     model->setFont(bold);
-    auto *letters = new shell::WrappedLabel(QStringLiteral("DriveLetter:") + data.letters);
+    auto *letters = new shell::ElidedLabel(QStringLiteral("DriveLetter:") + data.letters);
     letters->setObjectName(QStringLiteral("lettersLabel"));
     namesLayout->addWidget(model);
     namesLayout->addWidget(letters);
@@ -126,8 +118,7 @@ DriveCard::DriveCard(const DriveCardData &data, QWidget *parent, history::Histor
         namesLayout->addWidget(historyButton, 0, Qt::AlignLeft);
     }
     namesLayout->addStretch();
-    scroll->setWidget(names);
-    leftLayout->addWidget(scroll);
+    leftLayout->addLayout(namesLayout);
 
     auto *right = new shell::RoundedCell;
     right->setObjectName(QStringLiteral("driveCell"));

@@ -1,5 +1,7 @@
 #include "drive_history_dialog.h"
 
+#include "alert_mutes_panel.h"
+
 #include "history/history_writer.h"
 
 #include <QButtonGroup>
@@ -57,12 +59,27 @@ DriveHistoryDialog::DriveHistoryDialog(
     m_graph->setMinimumSize(m_graph->sizeHint());
     layout->addWidget(m_graph, 1);
 
+    addAlertsSection(layout);
+
     auto *close = new QPushButton(QStringLiteral("Close"));
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(close, 0, Qt::AlignRight);
 
     choose(Range::Day);
+}
+
+void DriveHistoryDialog::addAlertsSection(QBoxLayout *layout)
+{
+    // Every drive's alerts, whatever its health: a drive at 100 % has no issues dialog.
+    auto *heading = new QLabel(QStringLiteral("Alerts"));
+    heading->setObjectName(QStringLiteral("historyAlertsHeading"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    m_alerts = new AlertMutesPanel(m_history, m_driveKey, AlertMutesPanel::Listing::EveryAlert);
+    layout->addWidget(m_alerts);
 }
 
 QPushButton *DriveHistoryDialog::rangeButton(Range range) const

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+class QBoxLayout;
 class QPushButton;
 
 namespace history {
@@ -12,6 +13,8 @@ class HistoryWriter;
 }
 
 namespace screens {
+
+class AlertMutesPanel;
 
 inline const QString kDriveHistoryTitle = QStringLiteral("Drive History");
 
@@ -31,17 +34,22 @@ public:
     Range range() const { return m_range; }
     HistoryGraph *graph() const { return m_graph; }
     QPushButton *rangeButton(Range range) const;
+    // The drive's alerts, each with its time and a way to mute it or take the mute back.
+    AlertMutesPanel *alerts() const { return m_alerts; }
 
 Q_SIGNALS:
     // The graph shows the chosen range.
     void loaded();
 
 private:
+    void addAlertsSection(QBoxLayout *layout);
+
     history::HistoryWriter &m_history;
     QString m_driveKey;
     Range m_range = Range::Day;
     HistoryGraph *m_graph = nullptr;
     QList<QPushButton *> m_rangeButtons;
+    AlertMutesPanel *m_alerts = nullptr;
 };
 
 } // namespace screens

@@ -13,8 +13,10 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -62,6 +64,12 @@ MyHomePage::MyHomePage(Api &api, shell::AppBarServices bar, HomePageServices ser
     m_message->setWordWrap(true);
     m_message->hide();
     column->addWidget(m_message);
+    m_rightsButton = new QPushButton(QStringLiteral("Restart with administrator rights"));
+    m_rightsButton->setObjectName(QStringLiteral("restartWithRights"));
+    m_rightsButton->hide();
+    if (m_services.restartWithRights)
+        connect(m_rightsButton, &QPushButton::clicked, this, [this] { m_services.restartWithRights(); });
+    column->addWidget(m_rightsButton, 0, Qt::AlignLeft);
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(6);
     column->addLayout(m_cards);
@@ -112,7 +120,8 @@ QWidget *MyHomePage::emptyBox() const
 
 QList<QWidget *> MyHomePage::cardSlots()
 {
-    buildWaitingCards();
+    while (!m_waiting.isEmpty())
+        buildWaitingCards();
     QList<QWidget *> found;
     for (int i = 0; i < m_cards->count(); ++i) {
         if (QWidget *widget = m_cards->itemAt(i)->widget())
@@ -152,7 +161,10 @@ void MyHomePage::addToList(QWidget *widget)
 void MyHomePage::buildWaitingCards()
 {
     m_waitingPosted = false;
-    const QList<WaitingCard> waiting = std::exchange(m_waiting, {});
+    // A few cards a turn: nine at once held the window for a few frames.
+    const qsizetype count = std::min(m_waiting.size(), kCardsPerTurn);
+    const QList<WaitingCard> waiting = m_waiting.mid(0, count);
+    m_waiting.remove(0, count);
     for (const WaitingCard &entry : waiting) {
         QWidget *card = buildCard(entry.card);
         delete m_cards->replaceWidget(entry.slot, card);
@@ -160,6 +172,10 @@ void MyHomePage::buildWaitingCards()
         card->show();
     }
     layOutListNow();
+    if (!m_waiting.isEmpty() && !m_waitingPosted) {
+        m_waitingPosted = true;
+        QMetaObject::invokeMethod(this, &MyHomePage::buildWaitingCards, Qt::QueuedConnection);
+    }
 }
 
 void MyHomePage::redraw()
@@ -170,9 +186,7 @@ void MyHomePage::redraw()
         delete item;
     }
 
-    const QString why = drivePassOutcomeText(m_outcome);
-    m_message->setText(why);
-    m_message->setVisible(!why.isEmpty());
+    showDriveReadMessage();
     if (m_reading) {
         auto *reading = new QLabel(QStringLiteral("Reading the drives…"));
         reading->setObjectName(QStringLiteral("readingDrives"));
@@ -192,6 +206,7 @@ void MyHomePage::redraw()
                 DriveCardData card { summary.disk, summary.model, summary.size, summary.letters, QString(), 0.0,
                     QString(), QString() };
                 card.noDataReason = drive.noDataReason;
+                card.historyKey = history::identityOfDrive(drive, summary).key();
                 cards.append(card);
                 continue;
             }
@@ -230,6 +245,22 @@ void MyHomePage::redraw()
 
     if (m_services.batteryPanel)
         m_battery->start(m_services.batteryPanel);
+}
+
+void MyHomePage::showDriveReadMessage()
+{
+    QStringList lines;
+    const QString why = drivePassOutcomeText(m_outcome);
+    const bool wantsRights = m_outcome == DrivePassOutcome::NoRights;
+    if (!why.isEmpty())
+        lines.append(wantsRights && !m_services.restartWithRights
+                ? why + QStringLiteral(" Run it as administrator: sudo zovrek")
+                : why);
+    if (!m_services.dataFolderNotice.isEmpty())
+        lines.append(m_services.dataFolderNotice);
+    m_message->setText(lines.join(QLatin1Char('\n')));
+    m_message->setVisible(!lines.isEmpty());
+    m_rightsButton->setVisible(wantsRights && m_services.restartWithRights);
 }
 
 void MyHomePage::layOutListNow()

@@ -17,6 +17,7 @@ namespace history {
 class HistoryWriter;
 }
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -33,6 +34,11 @@ struct HomePageServices {
     BatteryPanelSource batteryPanel;
     // The drives' history: each card opens its drive's graph and mutes its alerts. None: neither.
     history::HistoryWriter *history = nullptr;
+    // Starts the program again with administrator rights (pkexec); unset where that cannot be
+    // done, and the page then names the command to run instead.
+    std::function<void()> restartWithRights;
+    // The line that says the data is kept in the user's own folder; empty when it is not.
+    QString dataFolderNotice;
 };
 
 // The first page of the signed-in application: one card per drive, in the drive library's
@@ -51,6 +57,8 @@ public:
     bool readingDrives() const { return m_reading; }
     // The line that says why no drive could be read; hidden when drives were read.
     QLabel *driveReadMessage() const { return m_message; }
+    // The button that restarts the program with rights; shown with the line about rights.
+    QPushButton *rightsButton() const { return m_rightsButton; }
     // What the last drawing put in the card list: the cards, or empty boxes in their place.
     // The cards not yet built (below the first picture) are built first.
     QList<QWidget *> cardSlots();
@@ -71,9 +79,13 @@ private:
     // Adds `widget` at the end of the card list, shown at once.
     void addToList(QWidget *widget);
     void layOutListNow();
+    // Builds the next kCardsPerTurn waiting cards, and posts itself again while any wait.
     void buildWaitingCards();
+    static constexpr qsizetype kCardsPerTurn = 2;
     QWidget *buildCard(const DriveCardData &card) const;
     void setWindowEffect();
+    // The line above the cards: why no drive could be read, what to do, where data is kept.
+    void showDriveReadMessage();
     QWidget *emptyBox() const;
 
     Api &m_api;
@@ -83,6 +95,7 @@ private:
     bool m_reading = false;
     DrivePassOutcome m_outcome = DrivePassOutcome::DrivesRead;
     QLabel *m_message = nullptr;
+    QPushButton *m_rightsButton = nullptr;
     shell::WindowEffect m_effect;
     QWidget *m_column = nullptr;
     QScrollArea *m_scroll = nullptr;

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QDir>
 #include <QPageLayout>
 #include <QPainter>
@@ -52,9 +53,17 @@ ReportPageServices reportPageServices(Api &api)
     services.print = printWithDialog;
     services.share = shareByEmail;
     services.documentsFolder = [] { return platform::knownFolder(platform::KnownFolder::Documents); };
+    services.chooseSavePath = chooseSavePathWithDialog;
     services.openFile = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     services.systemCountry = [] { return QLocale::system().territory(); };
     return services;
+}
+
+QString chooseSavePathWithDialog(QWidget *parent, const QString &proposedPath)
+{
+    // Qt's dialog asks before it replaces a file unless told not to.
+    return QFileDialog::getSaveFileName(
+        parent, QObject::tr("Save"), proposedPath, QObject::tr("PDF documents (*.pdf)"));
 }
 
 QCoro::Task<bool> printWithDialog(QWidget *parent, QByteArray pdf)

@@ -16,6 +16,9 @@ class QPrinter;
 namespace screens {
 
 ReportPageServices reportPageServices(Api &api);
+// The report page's save dialog: opened on `proposedPath`, PDF files, and a question before a
+// file is replaced. Empty when the user cancels.
+QString chooseSavePathWithDialog(QWidget *parent, const QString &proposedPath);
 
 // Prints the PDF's pages through the print dialog as the job "Document", each page on
 // white, on the paper the document gives unless the user picks another; false when the

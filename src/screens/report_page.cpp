@@ -283,7 +283,12 @@ QString MyApp2::saveAsFile()
                 .arg(QDir::toNativeSeparators(folder)));
         return {};
     }
-    const QString path = folder + QLatin1Char('/') + kSavedFileName;
+    QString path = folder + QLatin1Char('/') + kSavedFileName;
+    if (m_services.chooseSavePath) {
+        path = m_services.chooseSavePath(this, path);
+        if (path.isEmpty())
+            return {};
+    }
     QSaveFile file(path);
     // QSaveFile replaces the old report in one step, so a failed write keeps the earlier one whole.
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {

@@ -53,6 +53,9 @@ struct ReportPageServices {
     std::function<QCoro::Task<bool>(QByteArray pdf, QString fileName)> share;
     // The user's documents folder; empty when it cannot be found.
     std::function<QString()> documentsFolder;
+    // Where the report goes: a save dialog opened on the proposed path, which asks before it
+    // replaces a file; empty when the user cancels. Unset: the proposed path itself.
+    std::function<QString(QWidget *parent, const QString &proposedPath)> chooseSavePath;
     // Opens the file with the program the system associates with it; false when there is none.
     std::function<bool(const QString &path)> openFile;
     std::function<QLocale::Territory()> systemCountry;

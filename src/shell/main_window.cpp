@@ -2,10 +2,12 @@
 
 #include "desktop_compositing.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace shell {
@@ -31,6 +33,9 @@ MainWindow::MainWindow(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
     resize(kWindowSize);
+    m_quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    m_quitShortcut->setEnabled(false);
+    connect(m_quitShortcut, &QShortcut::activated, this, [this] { closeWindow(); });
 }
 
 void MainWindow::showAtCorner()
@@ -42,6 +47,8 @@ void MainWindow::showAtCorner()
 void MainWindow::setTrayAvailable(bool available)
 {
     m_trayAvailable = available;
+    // Without a tray there is no "Exit" to end the program: Ctrl+Q does, as in other programs.
+    m_quitShortcut->setEnabled(!available);
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | (available ? Qt::Tool : Qt::Window));
 }
 
@@ -109,6 +116,14 @@ void MainWindow::closeWindow()
     // A tool window does not count as the last window of the application, so closing it
     // alone would leave the process running behind the tray icon.
     QCoreApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    // Without a tray the window manager's close (Alt+F4) is the user's way out.
+    if (event->isAccepted() && !m_trayAvailable)
+        QCoreApplication::quit();
 }
 
 void MainWindow::paintEvent(QPaintEvent *)

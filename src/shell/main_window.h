@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QWidget>
 
+class QShortcut;
+
 namespace shell {
 
 // The backdrop tint of every page: alpha 204, red, green and blue 34 each.
@@ -45,12 +47,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // Translucent while the desktop blends windows; checked whenever the window comes back
     // from hiding or from the taskbar.
     void followDesktopBlending();
     PageStack *m_pages;
+    QShortcut *m_quitShortcut = nullptr;
     bool m_trayAvailable = true;
     bool m_translucent = true;
 };

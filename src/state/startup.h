@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+// Whether the hardware-information step may make the profile when there is none yet: the
+// window's steps do, `collect` leaves registration to the window.
+enum class ProfileRefresh { MakeWhenMissing, OnlyWhenRegistered };
+
 // The small object on which every start-up step runs; every caller makes it afresh
 // with the same two values.
 struct Startup {
@@ -17,7 +21,10 @@ struct Startup {
     // is then not written. Completes with why the drive pass could not write Datalog.json
     // (the step goes on without it), or an empty text.
     // The drives are read off the UI thread; `collect` leaves sleeping disks asleep.
-    QCoro::Task<QString> loadHardwareInfo(DriveWake wake = DriveWake::MayWake);
+    // Without a profile and with OnlyWhenRegistered, drives and history are still recorded
+    // and no profile is written; a pass that lists no disk still fails.
+    QCoro::Task<QString> loadHardwareInfo(
+        DriveWake wake = DriveWake::MayWake, ProfileRefresh refresh = ProfileRefresh::MakeWhenMissing);
     // Fetches installtest.ps1 from the download host into the data folder, replacing any
     // earlier copy; throws when it cannot be fetched or written.
     QCoro::Task<void> downloadFile();

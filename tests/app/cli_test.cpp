@@ -460,9 +460,13 @@ TEST(StatusCommand, WithoutRightsStatusSaysWhy)
     process.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("status") });
     ASSERT_TRUE(process.waitForFinished(60000));
     const QByteArray out = process.readAllStandardOutput();
-    EXPECT_EQ(process.exitCode(), 0);
+    const QByteArray err = process.readAllStandardError();
+    // A scheduled check must not read the want of rights as a healthy run.
+    EXPECT_EQ(process.exitCode(), 1);
     EXPECT_FALSE(out.contains("No drives found.")) << out.toStdString();
     EXPECT_TRUE(out.contains("administrator rights")) << out.toStdString();
+    EXPECT_FALSE(out.contains("refresh")) << out.toStdString();
+    EXPECT_TRUE(err.contains("sudo zovrek status")) << err.toStdString();
 }
 
 } // namespace

@@ -6,12 +6,22 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// The program run as a technician schedules it: capture drives, a fresh data folder, and
+// A computer the window registered: its profile, e-mail address and all, before the run.
+void writeRegisteredProfile(const QString &folder)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile profile(folder + QStringLiteral("/Zovrek.json"));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write(R"({"success":true,"data":{"user_email":"jane@example.com","wkey":""}})");
+}
+
+// The program run as a technician schedules it on a registered computer: capture drives, and
 // an API host that refuses at once.
 TEST(CollectCommand, WritesTheProfileOnTheFixtureDrives)
 {
     QTemporaryDir programData;
     ASSERT_TRUE(programData.isValid());
+    writeRegisteredProfile(programData.path() + QStringLiteral("/Zovrek"));
     QProcess zovrek;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PROGRAMDATA"), programData.path());
@@ -38,6 +48,7 @@ TEST(CollectCommand, WritesTheProfileOnTheFixtureDrives)
     EXPECT_EQ(data.at("hddCapacity").get<std::string>().find_first_not_of("0123456789"), std::string::npos)
         << "the start-up pass keeps the size's digits only";
     EXPECT_EQ(data.at("wkey"), "") << "collect does not make the machine key";
+    EXPECT_EQ(data.at("user_email"), "jane@example.com");
 
     const std::optional<std::string> dataLog = records::readUtf8File(folder + QStringLiteral("/Datalog.json"));
     ASSERT_TRUE(dataLog.has_value()) << "the start-up drive pass logged the drives";
@@ -82,6 +93,7 @@ TEST(CollectCommand, ADataLogThatCannotBeWrittenIsOneLineAndExitOne)
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
     ASSERT_EQ(log.write(damaged), damaged.size());
     log.close();
+    writeRegisteredProfile(folder);
 
     QProcess zovrek;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

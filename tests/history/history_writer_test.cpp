@@ -1,6 +1,7 @@
 // The window's history writer over the fixture drives, writing through the real program's
 // record-history command as the window does.
 #include "drives/drive_library.h"
+#include "history/alert_rules.h"
 #include "history/history_pass.h"
 #include "history/history_store.h"
 #include "history/history_writer.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -180,6 +182,64 @@ TEST_F(HistoryWriterTest, AWriteThatCannotBeDoneLeavesOneLineInTheErrorLog)
         EXPECT_TRUE(shown.isEmpty());
         EXPECT_FALSE(QFile::exists(c.path));
     }
+}
+
+// Alerts that arrive together are handed on worst first and marked shown only once they
+// were: while nothing can show them they stay waiting, and when shown they are not shown again.
+TEST_F(HistoryWriterTest, AlertsAreMarkedShownOnlyAfterTheirNotification)
+{
+    QList<history::StoredAlert> raised;
+    {
+        HistoryStore store(dbPath());
+        store.record(history::readingsOfPass(m_drives, 1000), {});
+        QList<history::Reading> worse = history::readingsOfPass(m_drives, 2000);
+        for (history::Reading &reading : worse) {
+            if (reading.temperature)
+                reading.temperature = 99;
+            reading.setCounter(history::Counter::Reallocated,
+                reading.counter(history::Counter::Reallocated).value_or(0) + 12);
+        }
+        raised = store.record(worse, {});
+    }
+    ASSERT_GT(raised.size(), 3) << "the fixture drives raise more than three alerts together";
+    QHash<QString, QString> kindOf;
+    for (const history::StoredAlert &alert : raised)
+        kindOf.insert(alert.alert.text, alert.alert.kind);
+
+    // Nothing can show them: none is handed on, none marked shown.
+    {
+        bool notified = false;
+        HistoryWriter writer(dbPath());
+        writer.setNotify([&notified](const QStringList &) { notified = true; });
+        writer.setCanNotify([] { return false; });
+        writer.start();
+        writer.waitForDone();
+        EXPECT_FALSE(notified);
+        EXPECT_EQ(HistoryStore(dbPath()).unnotifiedAlerts().size(), raised.size());
+    }
+
+    QStringList shown;
+    qsizetype unshownWhileNotifying = -1;
+    {
+        HistoryWriter writer(dbPath());
+        writer.setNotify([&](const QStringList &texts) {
+            shown += texts;
+            unshownWhileNotifying = HistoryStore(dbPath()).unnotifiedAlerts().size();
+        });
+        writer.start();
+        writer.waitForDone();
+        EXPECT_EQ(unshownWhileNotifying, raised.size()) << "marked shown before the notification was given";
+        EXPECT_TRUE(HistoryStore(dbPath()).unnotifiedAlerts().isEmpty());
+        writer.take(m_drives);
+        writer.waitForDone();
+    }
+    ASSERT_EQ(shown.size(), raised.size()) << "each alert once: " << shown.join('\n').toStdString();
+    for (qsizetype i = 1; i < shown.size(); ++i)
+        EXPECT_GE(history::alertSeverity(kindOf.value(shown.at(i - 1))), history::alertSeverity(kindOf.value(shown.at(i))))
+            << shown.join('\n').toStdString();
+    EXPECT_EQ(history::notificationTexts(shown),
+        QStringList { QStringLiteral("%1 new alerts: %2, ...").arg(shown.size()).arg(shown.first()) });
+    EXPECT_EQ(history::notificationTexts(shown.mid(0, 3)), shown.mid(0, 3));
 }
 
 // A damaged History.db is moved aside by the writing process; its line reaches this run's

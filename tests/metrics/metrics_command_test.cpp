@@ -238,8 +238,11 @@ TEST(CollectTextfile, NodeExporterServesEveryDriveWithTheHealthStatusGives)
         fixtureDrives, programData.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(QDir(textfiles.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "zovrek.prom" });
-    EXPECT_TRUE(QFile::exists(programData.filePath(QStringLiteral("Zovrek/Zovrek.json"))))
+    EXPECT_TRUE(QFile::exists(programData.filePath(QStringLiteral("Zovrek/History.db"))))
         << "the collection itself ran as well";
+    EXPECT_TRUE(QFile::exists(programData.filePath(QStringLiteral("Zovrek/Datalog.json"))));
+    EXPECT_FALSE(QFile::exists(programData.filePath(QStringLiteral("Zovrek/Zovrek.json"))))
+        << "registration is the window's";
 
     const quint16 port = freePort();
     ASSERT_NE(port, 0);

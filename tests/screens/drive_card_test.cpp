@@ -1,8 +1,13 @@
 #include "qt_test_app.h"
 #include "screens/drive_card.h"
+#include "history/history_writer.h"
+#include "shell/elided_label.h"
 #include "shell/message_dialog.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -134,6 +139,47 @@ TEST(DriveCard, LeftCellNamesTheDrive)
         hoverFound |= child->toolTip() == QStringLiteral("Logical Disk: 1\nSize: 500 GB");
     EXPECT_TRUE(hoverFound);
     EXPECT_EQ(card.findChild<QLabel *>(QStringLiteral("temperatureLabel"))->text(), QString());
+}
+
+// In the window's width, at scale 1 and with text half as large again, a 40-character model
+// name stays on one line with the whole name on hover, and the History button lies inside the
+// card's visible rectangle: nothing in the card scrolls.
+TEST(DriveCard, EveryControlIsVisibleWithALongNameAtEveryScale)
+{
+    testApp();
+    QTemporaryDir folder;
+    history::HistoryWriter writer(folder.filePath(QStringLiteral("History.db")));
+    const QString name = QStringLiteral("Western Digital WD Blue SN570 NVMe 1TB X"); // 40 characters
+    ASSERT_EQ(name.size(), 40);
+    const QFont usual = QApplication::font();
+    for (const double scale : { 1.0, 1.5 }) {
+        SCOPED_TRACE(scale);
+        QFont font = usual;
+        font.setPointSizeF(usual.pointSizeF() * scale);
+        QApplication::setFont(font);
+        DriveCardData data { "0", name, "1000 GB", "/ /home /boot/efi", "Nvme SSD", 100.0, kIssues, "35" };
+        data.historyKey = QStringLiteral("key");
+        QWidget window;
+        window.resize(376, 200);
+        auto *card = new DriveCard(data, &window, &writer);
+        card->setGeometry(8, 8, 360, DriveCard::kHeight);
+        window.show();
+        QApplication::processEvents();
+
+        EXPECT_TRUE(card->findChildren<QAbstractScrollArea *>().isEmpty());
+        auto *button = card->findChild<QToolButton *>(QStringLiteral("historyButton"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        const QRect shown(button->mapTo(card, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(card->rect().contains(shown)) << "the button lies outside the card";
+        auto *model = card->findChild<shell::ElidedLabel *>(QStringLiteral("modelLabel"));
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->text(), name);
+        EXPECT_TRUE(model->isElided());
+        EXPECT_EQ(model->toolTip(), name);
+        EXPECT_TRUE(model->shownText().endsWith(QChar(0x2026)));
+    }
+    QApplication::setFont(usual);
 }
 
 TEST(DriveCard, TemperatureOnlyAsAWholeNumberAboveZero)

@@ -11,6 +11,7 @@
 #include "screens/drive_history_dialog.h"
 #include "screens/home_page.h"
 #include "shell/message_dialog.h"
+#include "support/spin_until.h"
 #include "state/api.h"
 
 #include <QCoro/QCoroSignal>
@@ -225,6 +226,57 @@ TEST_F(DriveHistoryTest, TheIssuesDialogMutesAnAlertUntilItsValueChangesAndTakes
     EXPECT_EQ(panel->findChildren<QPushButton *>(QStringLiteral("muteButton")).size(), 1);
     EXPECT_TRUE(record(pass(2, withCount(19))).isEmpty());
     EXPECT_EQ(record(pass(1, withCount(20))).size(), 1);
+    dialog->close();
+}
+
+// A drive at full health has no issues dialog: its alerts are listed in its history with
+// their text and time, and can be muted and the mute taken back there.
+TEST_F(DriveHistoryTest, TheHistoryDialogListsAHealthyDrivesAlertsToMute)
+{
+    auto home = page();
+    DriveCard *card = nullptr;
+    int index = 0;
+    for (QWidget *slot : home->cardSlots()) {
+        auto *candidate = qobject_cast<DriveCard *>(slot);
+        if (candidate && !candidate->look().opensIssues && pass(0).at(index).temperature) {
+            card = candidate;
+            break;
+        }
+        ++index;
+    }
+    ASSERT_NE(card, nullptr) << "no healthy fixture drive with a temperature";
+    const QString key = pass(0).at(index).drive.key();
+    record(pass(3));
+    const QList<history::StoredAlert> raised = record(pass(2, [&](history::Reading &reading) {
+        if (reading.drive.key() == key)
+            reading.temperature = 90;
+    }));
+    ASSERT_EQ(raised.size(), 1);
+    const QString alertText = raised.first().alert.text;
+
+    DriveHistoryDialog *dialog = card->openHistory();
+    ASSERT_NE(dialog, nullptr);
+    AlertMutesPanel *alerts = dialog->alerts();
+    ASSERT_NE(alerts, nullptr);
+    const auto rowTexts = [alerts] {
+        QStringList texts;
+        for (const QLabel *label : alerts->findChildren<QLabel *>(QStringLiteral("alertText")))
+            texts.append(label->text());
+        return texts;
+    };
+    ASSERT_TRUE(spinUntil([&] { return rowTexts().size() == 1 && rowTexts().first().contains(alertText); }))
+        << rowTexts().join(u'|').toStdString();
+    const QString when = QDateTime::fromMSecsSinceEpoch(raised.first().time).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    EXPECT_TRUE(rowTexts().first().startsWith(when)) << rowTexts().first().toStdString();
+
+    QList<QPushButton *> mute = alerts->findChildren<QPushButton *>(QStringLiteral("muteButton"));
+    ASSERT_EQ(mute.size(), 1);
+    mute.first()->click();
+    ASSERT_TRUE(spinUntil([&] { return alerts->findChildren<QPushButton *>(QStringLiteral("unmuteButton")).size() == 1; }));
+    EXPECT_EQ(history::HistoryStore(dbPath()).mutes(key).size(), 1);
+    alerts->findChildren<QPushButton *>(QStringLiteral("unmuteButton")).first()->click();
+    ASSERT_TRUE(spinUntil([&] { return alerts->findChildren<QPushButton *>(QStringLiteral("muteButton")).size() == 1; }));
+    EXPECT_TRUE(history::HistoryStore(dbPath()).mutes(key).isEmpty());
     dialog->close();
 }
 

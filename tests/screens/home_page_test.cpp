@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -207,4 +208,40 @@ TEST(MyHomePage, WhenNoDriveCouldBeReadThePageSaysWhy)
     EXPECT_TRUE(page.driveReadMessage()->isVisibleTo(&page));
     EXPECT_TRUE(page.driveReadMessage()->text().contains(QStringLiteral("administrator rights")))
         << page.driveReadMessage()->text().toStdString();
+}
+
+// The line about rights offers what works: the restart through pkexec where it can be done,
+// else the command to run, never "refresh"; the user's own data folder is named beside it.
+TEST(MyHomePage, TheLineAboutRightsOffersWhatWorks)
+{
+    for (const bool pkexec : { true, false }) {
+        SCOPED_TRACE(pkexec ? "with pkexec" : "without pkexec");
+        HomeHost host;
+        testApp();
+        shell::AppBarServices bar;
+        bar.api = &host.api;
+        bar.window = &host.window;
+        HomePageServices services;
+        services.readPass = []() -> QCoro::Task<DrivePass> {
+            DrivePass pass;
+            pass.outcome = DrivePassOutcome::NoRights;
+            co_return pass;
+        };
+        int restarts = 0;
+        if (pkexec)
+            services.restartWithRights = [&restarts] { ++restarts; };
+        services.dataFolderNotice = QStringLiteral("Zovrek keeps its data in /home/jane/.local/share/Zovrek.");
+        MyHomePage page(host.api, bar, services);
+        if (page.readingDrives())
+            QCoro::waitFor(qCoro(&page, &MyHomePage::drivesRead, std::chrono::seconds(10)));
+        const QString line = page.driveReadMessage()->text();
+        EXPECT_FALSE(line.contains(QStringLiteral("refresh"))) << line.toStdString();
+        EXPECT_TRUE(line.contains(services.dataFolderNotice)) << line.toStdString();
+        EXPECT_EQ(line.contains(QStringLiteral("sudo zovrek")), !pkexec) << line.toStdString();
+        EXPECT_EQ(page.rightsButton()->isVisibleTo(&page), pkexec);
+        if (pkexec) {
+            page.rightsButton()->click();
+            EXPECT_EQ(restarts, 1);
+        }
+    }
 }

@@ -13,8 +13,12 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfDocument>
@@ -74,6 +78,7 @@ struct ReportHost {
     int closed = 0;
     PrintCapabilities capabilities { true, false };
     QLocale::Territory country = QLocale::UnitedStates;
+    std::function<QString(QWidget *, const QString &)> chooseSavePath;
     ReportBuilder computerReport = [this](const reports::PageFormat &format, const CustomData &data) {
         builds.append({ "computer", format, data.drives.size(), blankPdf(format, 2) });
         return builds.last().pdf;
@@ -107,6 +112,7 @@ struct ReportHost {
             return viewer;
         };
         services.systemCountry = [this] { return country; };
+        services.chooseSavePath = chooseSavePath;
         page = std::make_unique<MyApp2>(bar, services);
         page->resize(900, 900);
         page->show();
@@ -315,6 +321,63 @@ TEST(MyApp2, SaveWritesTheCurrentReportIntoDocumentsAndOpensIt)
     EXPECT_EQ(second.readAll(), host.builds.last().pdf);
     EXPECT_EQ(host.opened, QStringList({ path, path }));
     EXPECT_EQ(QDir(host.documents.path()).entryList(QDir::Files), QStringList { "Zovrek Data.pdf" });
+}
+
+// The real save dialog proposes "Zovrek Data.pdf" in the documents folder; an existing file is
+// replaced only after the user says yes to the dialog's question.
+TEST(MyApp2, SaveAsksBeforeReplacingAnEarlierReport)
+{
+    struct Case {
+        const char *what;
+        QMessageBox::StandardButton answer;
+        bool replaced;
+    };
+    for (const Case c : { Case { "no keeps the earlier report", QMessageBox::No, false },
+             Case { "yes replaces it", QMessageBox::Yes, true } }) {
+        SCOPED_TRACE(c.what);
+        ReportHost host;
+        host.chooseSavePath = screens::chooseSavePathWithDialog;
+        const QString path = host.documents.filePath("Zovrek Data.pdf");
+        {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("the earlier report");
+        }
+        MyApp2 &page = host.open();
+
+        // The dialogs are modal: a timer plays the user. The file dialog is accepted on the
+        // proposed name, the question is answered, and a dialog left open is cancelled.
+        QString proposed;
+        bool asked = false;
+        QTimer user;
+        user.setInterval(20);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *question = qobject_cast<QMessageBox *>(modal)) {
+                asked = true;
+                question->button(c.answer)->click();
+            } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                if (proposed.isEmpty()) {
+                    proposed = dialog->selectedFiles().value(0);
+                    // Later, from a timer of its own: the question it asks runs a loop of its own,
+                    // and this timer fires no more until its slot returns.
+                    QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog *>(dialog)->accept(); });
+                } else {
+                    dialog->reject();
+                }
+            }
+        });
+        user.start();
+        const QString saved = page.saveAsFile();
+        user.stop();
+
+        EXPECT_EQ(proposed, path);
+        EXPECT_TRUE(asked) << "the earlier report was replaced without a question";
+        EXPECT_EQ(saved, c.replaced ? path : QString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll() == "the earlier report", !c.replaced);
+    }
 }
 
 // A documents folder that does not exist yet is made; the user is told where the report went,

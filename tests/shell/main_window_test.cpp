@@ -3,7 +3,9 @@
 #include "shell/main_window.h"
 #include "shell/page_stack.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTest>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -93,6 +95,20 @@ TEST(MainWindow, WithoutATrayHidingMinimisesToTheTaskbar)
     window.showWindow();
     window.hideWindow();
     EXPECT_FALSE(window.isVisible());
+}
+
+// Without a tray nothing else ends the program: Ctrl+Q does; with one, "Exit" is in the tray.
+TEST(MainWindow, CtrlQClosesTheWindowOnlyWithoutATray)
+{
+    testApp();
+    for (const bool tray : { false, true }) {
+        shell::MainWindow window;
+        window.setTrayAvailable(tray);
+        window.showAtCorner();
+        QApplication::setActiveWindow(&window);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_EQ(window.isVisible(), tray) << (tray ? "with a tray" : "without a tray");
+    }
 }
 
 TEST(MainWindow, RestoreLeavesMaximisedForTheCorner)
