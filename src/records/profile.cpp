@@ -111,11 +111,9 @@ Json profileToRefresh()
     if (!QFileInfo::exists(path))
         return fresh;
 
-    QFile damaged(path);
-    std::string text;
-    if (damaged.open(QIODevice::ReadOnly))
-        text = damaged.readAll().toStdString();
-    damaged.close();
+    // Text that is not valid UTF-8 gives nothing to carry over: a value read from it could be
+    // another than the user gave.
+    const std::string text = readUtf8File(path).value_or(std::string());
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString keptPath = path + QStringLiteral(".damaged-") + stamp;
     for (int n = 2; QFileInfo::exists(keptPath); ++n)

@@ -3,6 +3,7 @@
 #include "records/profile.h"
 #include "records_fixture.h"
 
+#include <cstring>
 #include <functional>
 
 using records::Json;
@@ -132,7 +133,12 @@ TEST_F(Profile, RefreshReplacesADamagedProfileByTheDefault)
     for (const auto &[name, content] : damaged) {
         writeBytes(profile(), content);
         records::refreshProfile(hardware(), apiWithDrives());
-        EXPECT_EQ(readBytes(profile())->toStdString(), refreshedProfileText) << name;
+        // An e-mail address that can still be read in the damaged text is carried over.
+        std::string expected = refreshedProfileText;
+        if (content.contains("kept@example.com"))
+            expected.replace(expected.find("\"user_email\": \"\""), std::strlen("\"user_email\": \"\""),
+                "\"user_email\": \"kept@example.com\"");
+        EXPECT_EQ(readBytes(profile())->toStdString(), expected) << name;
     }
 }
 

@@ -431,6 +431,8 @@ TEST(MyApp2, RealSaveIntoANewAccountsDocumentsFolder)
     ReportPageServices services = reportPageServices(api);
     services.readDrives = [] { return QList<DriveData> {}; };
     services.printingInfo = []() -> QCoro::Task<PrintCapabilities> { co_return PrintCapabilities {}; };
+    // The user takes the place the save dialog proposes (the dialog itself is tried above).
+    services.chooseSavePath = [](QWidget *, const QString &proposed) { return proposed; };
     {
         MyApp2 page(shell::AppBarServices {}, services);
         ASSERT_TRUE(waitUntil([&] { return page.isReady(); }));
