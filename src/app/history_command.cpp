@@ -1,4 +1,5 @@
 #include "history_command.h"
+#include "notify_command.h"
 
 #include "history/history_pass.h"
 #include "history/history_store.h"
@@ -208,9 +209,13 @@ int runRecordHistory(const RecordHistory &record, QIODevice &in, QTextStream &ou
             path = history::HistoryStore::defaultPath();
         }
         history::HistoryStore store(path);
-        if (!readings.isEmpty())
-            store.record(
-                readings, history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+        QList<qint64> raised;
+        if (!readings.isEmpty()) {
+            for (const history::StoredAlert &alert : store.record(readings,
+                     history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment())))
+                raised.append(alert.id);
+        }
+        queueNotifications(path, raised);
         QList<qint64> ids;
         for (const history::StoredAlert &alert : store.unnotifiedAlerts()) {
             ids.append(alert.id);
@@ -237,9 +242,13 @@ void recordCollectPasses(QTextStream &out, QTextStream &err)
             const QList<history::StoredAlert> raised
                 = store.record(history::readingsOfPass(drives, QDateTime::currentMSecsSinceEpoch()),
                     history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment()));
-            for (const history::StoredAlert &alert : raised)
+            QList<qint64> ids;
+            for (const history::StoredAlert &alert : raised) {
                 out << alert.alert.text << '\n';
+                ids.append(alert.id);
+            }
             out.flush();
+            queueNotifications(store.path(), ids);
         } catch (const std::exception &error) {
             err << "zovrek: collect: the history was not stored: " << QString::fromUtf8(error.what()).simplified()
                 << '\n';
