@@ -1,6 +1,6 @@
 #include "history_command.h"
-#include "notify_command.h"
 
+#include "app/notify_command.h"
 #include "history/history_pass.h"
 #include "history/history_store.h"
 #include "history/history_writer.h"
@@ -211,8 +211,8 @@ int runRecordHistory(const RecordHistory &record, QIODevice &in, QTextStream &ou
         history::HistoryStore store(path);
         QList<qint64> raised;
         if (!readings.isEmpty()) {
-            for (const history::StoredAlert &alert : store.record(readings,
-                     history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment())))
+            for (const history::StoredAlert &alert : store.record(
+                     readings, history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment())))
                 raised.append(alert.id);
         }
         queueNotifications(path, raised);

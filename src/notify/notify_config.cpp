@@ -104,7 +104,8 @@ std::optional<NotifyTarget> checkedTarget(const Section &section, bool othersCan
             return fail(section.line, QStringLiteral("missing smtp"));
         if (!smtp.isValid() || smtp.host().isEmpty()
             || (smtp.scheme() != QLatin1String("smtp") && smtp.scheme() != QLatin1String("smtps")))
-            return fail(section.line, QStringLiteral("smtp is smtps://HOST:PORT or smtp://HOST:PORT, not '%1'").arg(target.smtp));
+            return fail(section.line,
+                QStringLiteral("smtp is smtps://HOST:PORT or smtp://HOST:PORT, not '%1'").arg(target.smtp));
         if (target.from.isEmpty())
             return fail(section.line, QStringLiteral("missing from"));
         if (target.to.isEmpty())
@@ -196,8 +197,7 @@ NotifyConfig parseNotifyConfig(const QString &text, const QString &fileName, boo
         if (fault.isEmpty())
             target = checkedTarget(section, othersCanRead, fault);
         if (!target) {
-            config.problems.append(
-                QStringLiteral("%1:%2; target '%3' skipped").arg(fileName, fault, section.name));
+            config.problems.append(QStringLiteral("%1:%2; target '%3' skipped").arg(fileName, fault, section.name));
             continue;
         }
         names.append(section.name);

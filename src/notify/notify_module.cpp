@@ -17,7 +17,8 @@ template <typename Entry> Entry entry(const char *name)
 
 QString loadFailure(const std::exception &error)
 {
-    return QStringLiteral("Notifications: the notification module could not be loaded: ") + QString::fromUtf8(error.what());
+    return QStringLiteral("Notifications: the notification module could not be loaded: ")
+        + QString::fromUtf8(error.what());
 }
 
 } // namespace

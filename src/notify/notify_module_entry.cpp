@@ -34,8 +34,7 @@ extern "C" {
 Q_DECL_EXPORT int zovrekNotifyQueueAlerts(const QString *database, const QList<qint64> *ids, QStringList *log)
 {
     try {
-        const NotifyConfig config
-            = readNotifyConfig(notifyConfigPath(QProcessEnvironment::systemEnvironment()));
+        const NotifyConfig config = readNotifyConfig(notifyConfigPath(QProcessEnvironment::systemEnvironment()));
         NotifyQueue queue(*database);
         if (!config.targets.isEmpty() && !ids->isEmpty())
             queueAlerts(queue, config, queue.alertFacts(*ids, computerName()), QDateTime::currentMSecsSinceEpoch());
@@ -50,14 +49,12 @@ Q_DECL_EXPORT int zovrekNotifyQueueAlerts(const QString *database, const QList<q
 Q_DECL_EXPORT void zovrekNotifySendQueued(const QString *database, QStringList *log)
 {
     try {
-        const NotifyConfig config
-            = readNotifyConfig(notifyConfigPath(QProcessEnvironment::systemEnvironment()));
+        const NotifyConfig config = readNotifyConfig(notifyConfigPath(QProcessEnvironment::systemEnvironment()));
         log->append(config.problems);
         NotifyQueue queue(*database);
         const SendSettings settings = SendSettings::fromEnvironment(QProcessEnvironment::systemEnvironment());
         CurlSender sender(settings.timeout, settings.caFile);
-        const SendOutcome outcome
-            = sendQueued(queue, config, sender, settings, QDateTime::currentDateTime(), sleepFor);
+        const SendOutcome outcome = sendQueued(queue, config, sender, settings, QDateTime::currentDateTime(), sleepFor);
         if (!outcome.failure.isEmpty())
             log->append(outcome.failure);
     } catch (const std::exception &error) {

@@ -18,8 +18,8 @@ NotifyQueue::NotifyQueue(const QString &path, int busyTimeoutMs)
     if (!db.open())
         throw std::runtime_error("History.db cannot be opened: " + db.lastError().text().toStdString());
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'notify_queue'"))
-        || !query.next() || query.value(0).toInt() != 1)
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'notify_queue'")) || !query.next()
+        || query.value(0).toInt() != 1)
         throw std::runtime_error("History.db has no notification queue");
 }
 
@@ -71,7 +71,8 @@ QList<AlertFacts> NotifyQueue::alertFacts(const QList<qint64> &ids, const QStrin
 
 bool NotifyQueue::add(const QString &target, const AlertFacts &facts, qint64 now)
 {
-    return exec(QStringLiteral("INSERT OR IGNORE INTO notify_queue (alert_id, target, message, time) VALUES (?, ?, ?, ?)"),
+    return exec(
+        QStringLiteral("INSERT OR IGNORE INTO notify_queue (alert_id, target, message, time) VALUES (?, ?, ?, ?)"),
         { facts.alertId, target, QString::fromUtf8(facts.toJson()), now });
 }
 
@@ -80,11 +81,12 @@ QList<NotifyQueue::Entry> NotifyQueue::claim(qint64 now)
     QList<Entry> waiting;
     {
         QSqlQuery query(QSqlDatabase::database(m_connection, false));
-        query.prepare(QStringLiteral(
-            "SELECT id, target, message, tries FROM notify_queue WHERE claimed_until < ? ORDER BY id"));
+        query.prepare(
+            QStringLiteral("SELECT id, target, message, tries FROM notify_queue WHERE claimed_until < ? ORDER BY id"));
         query.addBindValue(now);
         if (!query.exec())
-            throw std::runtime_error("the notification queue cannot be read: " + query.lastError().text().toStdString());
+            throw std::runtime_error(
+                "the notification queue cannot be read: " + query.lastError().text().toStdString());
         while (query.next()) {
             const std::optional<AlertFacts> facts = AlertFacts::fromJson(query.value(2).toString().toUtf8());
             waiting.append({ query.value(0).toLongLong(), query.value(1).toString(), facts.value_or(AlertFacts {}),

@@ -6,8 +6,8 @@
 namespace notify {
 namespace {
 
-std::chrono::milliseconds millisecondsOf(const QProcessEnvironment &environment, const QString &name,
-    std::chrono::milliseconds fallback)
+std::chrono::milliseconds millisecondsOf(
+    const QProcessEnvironment &environment, const QString &name, std::chrono::milliseconds fallback)
 {
     bool ok = false;
     const qint64 value = environment.value(name).toLongLong(&ok);

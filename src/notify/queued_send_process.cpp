@@ -60,8 +60,8 @@ void QueuedSendProcess::childEnded()
         }
     }
     if (child->error() == QProcess::FailedToStart) {
-        records::Logger::log(QStringLiteral("Notifications: the sending process could not be started: ")
-            + child->errorString());
+        records::Logger::log(
+            QStringLiteral("Notifications: the sending process could not be started: ") + child->errorString());
         said = true;
     }
     if (said) {

@@ -47,7 +47,8 @@ struct Certificates {
                          "keyUsage=keyCertSign" })
             && run("openssl",
                 QStringList { "req" } + ec
-                    + QStringList { "-keyout", path("server.key"), "-out", path("server.csr"), "-subj", "/CN=127.0.0.1" })
+                    + QStringList { "-keyout", path("server.key"), "-out", path("server.csr"), "-subj",
+                        "/CN=127.0.0.1" })
             && run("openssl",
                 { "x509", "-req", "-in", path("server.csr"), "-CA", path("ca.crt"), "-CAkey", path("ca.key"),
                     "-CAcreateserial", "-out", path("server.crt"), "-days", "2", "-extfile", path("ext") })
@@ -125,7 +126,8 @@ private:
     QList<QByteArray> m_names;
 };
 
-void writeConfig(const QString &path, const QString &text, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
+void writeConfig(
+    const QString &path, const QString &text, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -256,11 +258,12 @@ TEST_F(NotifyCommand, CollectWithTwoAlertsAndTwoTargetsDeliversFour)
         const Mail mail = parseMail(entry["data"].get<std::string>());
         ASSERT_EQ(mail.body.size(), 8) << mail.body.join(u'\n').toStdString();
         texts.append(mail.body.at(0));
-        EXPECT_EQ(mail.headers.value(QStringLiteral("Subject")), QStringLiteral("Zovrek on %1: %2").arg(computer, mail.body.at(0)));
+        EXPECT_EQ(mail.headers.value(QStringLiteral("Subject")),
+            QStringLiteral("Zovrek on %1: %2").arg(computer, mail.body.at(0)));
         // The model, serial number, alert, health and computer's name, and nothing else.
         EXPECT_EQ(mail.body.mid(1, 5),
-            QStringList({ "", "Computer: " + computer, "Drive: ST3000DM001-1ER166", "Serial: Z501MAQ5",
-                mail.body.at(5) }));
+            QStringList(
+                { "", "Computer: " + computer, "Drive: ST3000DM001-1ER166", "Serial: Z501MAQ5", mail.body.at(5) }));
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^Health: [0-9]+ %$")).match(mail.body.at(5)).hasMatch())
             << mail.body.at(5).toStdString();
         EXPECT_TRUE(mail.body.at(6).startsWith(QStringLiteral("Time: 20")));
@@ -335,7 +338,9 @@ TEST_F(NotifyCommand, ARefusedAlertGoesAtTheNextRunOnce)
 {
     LocalServer http({ QStringLiteral("http"), QStringLiteral("3") });
     ASSERT_GT(http.port, 0);
-    writeConfig(config, QStringLiteral("[target hook]\ntype = webhook\nurl = http://127.0.0.1:%1/hook\nmin-kind = reallocated\n").arg(http.port));
+    writeConfig(config,
+        QStringLiteral("[target hook]\ntype = webhook\nurl = http://127.0.0.1:%1/hook\nmin-kind = reallocated\n")
+            .arg(http.port));
     Environment environment(config, certificates.path("ca.crt"));
     collectTwoAlerts();
     EXPECT_TRUE(http.received().isEmpty());
@@ -360,7 +365,8 @@ TEST_F(NotifyCommand, ABadCertificateSendsNothingAndKeepsTheAlertsQueued)
     LocalServer smtp({ QStringLiteral("smtp"), certificates.path("stranger.crt"), certificates.path("stranger.key") });
     ASSERT_GT(smtp.port, 0);
     writeConfig(config,
-        QStringLiteral("[target mail]\ntype = email\nsmtp = smtp://127.0.0.1:%1\nfrom = z@example.org\nto = a@example.org\n")
+        QStringLiteral(
+            "[target mail]\ntype = email\nsmtp = smtp://127.0.0.1:%1\nfrom = z@example.org\nto = a@example.org\n")
             .arg(smtp.port));
     Environment environment(config, certificates.path("ca.crt"));
     collectTwoAlerts();
@@ -393,8 +399,9 @@ TEST_F(NotifyCommand, AFaultyTargetIsSkippedAndTheOthersUsed)
     EXPECT_EQ(test.exitCode, 1);
     EXPECT_EQ(test.out, "good: sent\n");
     EXPECT_EQ(QString::fromUtf8(test.err),
-        QStringLiteral("zovrek: notify: %1:4: unknown key 'fromat'; target 'typo' skipped\n"
-                       "zovrek: notify: %1:15: a password in a file others can read (chmod 600); target 'secret' skipped\n")
+        QStringLiteral(
+            "zovrek: notify: %1:4: unknown key 'fromat'; target 'typo' skipped\n"
+            "zovrek: notify: %1:15: a password in a file others can read (chmod 600); target 'secret' skipped\n")
             .arg(config));
     ASSERT_EQ(http.received().size(), 1);
     EXPECT_EQ(http.received()[0]["path"], "/good");
@@ -421,7 +428,8 @@ TEST_F(NotifyCommand, TheWindowsAlertsGoThroughItsSenderProcess)
     application();
     LocalServer http({ QStringLiteral("http") });
     ASSERT_GT(http.port, 0);
-    writeConfig(config, QStringLiteral("[target hook]\ntype = webhook\nurl = http://127.0.0.1:%1/hook\n").arg(http.port));
+    writeConfig(
+        config, QStringLiteral("[target hook]\ntype = webhook\nurl = http://127.0.0.1:%1/hook\n").arg(http.port));
     Environment environment(config, certificates.path("ca.crt"));
     qputenv("PROGRAMDATA", programData.path().toUtf8());
     qputenv("ZOVREK_SMART_CAPTURE", capture.path().toUtf8());
