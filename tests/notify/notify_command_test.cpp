@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHostInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSysInfo>
