@@ -26,10 +26,11 @@ void logAll(const QStringList &lines)
     }
 }
 
-// Without a notify.conf neither libcurl nor the queue is loaded.
+// Without a notify.conf this process can read, neither libcurl nor the queue is loaded: a
+// user's window beside the machine's owner-only file is not told so at every pass.
 bool notificationsConfigured()
 {
-    return QFileInfo::exists(notify::notifyConfigPath(QProcessEnvironment::systemEnvironment()));
+    return QFileInfo(notify::notifyConfigPath(QProcessEnvironment::systemEnvironment())).isReadable();
 }
 
 } // namespace

@@ -31,7 +31,7 @@ void QueuedSendProcess::run()
         m_again = true;
         return;
     }
-    if (!QFileInfo::exists(notifyConfigPath(QProcessEnvironment::systemEnvironment())))
+    if (!QFileInfo(notifyConfigPath(QProcessEnvironment::systemEnvironment())).isReadable())
         return;
     m_again = false;
     m_child = new QProcess(this);

@@ -11,7 +11,7 @@ namespace notify {
 // The window's sender: `zovrek notify --send` as a process of its own, so that a server that
 // is slow or never answers holds neither the window nor its readings. One at a time; a
 // request while one runs starts another after it. Its error-log lines join the window's log.
-// Nothing is started while no notify.conf is in force.
+// Nothing is started while no notify.conf this user can read is in force.
 class QueuedSendProcess : public QObject {
     Q_OBJECT
 public:
