@@ -16,12 +16,16 @@ program_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qcoro-qt6-dev qt6-pdf-dev libqt6sql6-sqlite
   nlohmann-json3-dev libgumbo-dev libssl-dev libcairo2-dev libpango1.0-dev fonts-open-sans libxcb1-dev
+  # e-mail and webhook notifications (SMTP, SMTPS, HTTPS)
+  libcurl4-openssl-dev
   smartmontools util-linux
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
   # the real window under a virtual display
   xvfb xauth
+  # the notification tests' local SMTP server (run by /usr/bin/python3) and test certificates
+  python3-aiosmtpd openssl
   # the field's own checks of the metrics and the Debian package
   prometheus prometheus-node-exporter desktop-file-utils appstream lintian dpkg-dev
   # the libFuzzer targets (fuzz/run.sh)

@@ -290,6 +290,12 @@ Command parseCommandLine(const QStringList &arguments)
             return BadArguments { *bad };
         return alerts;
     }
+    if (first == QLatin1String("notify")) {
+        Notify notify;
+        if (const auto bad = parseNotifyArguments(arguments.mid(1), notify))
+            return BadArguments { *bad };
+        return notify;
+    }
     // Not in the help: the window's history writer runs it, people have no use for it.
     if (first == QLatin1String(history::kRecordCommand)) {
         RecordHistory record;
@@ -320,11 +326,20 @@ QString helpText()
         "  alerts [--json]  print the stored alerts, newest first\n"
         "  report smart|computer [--paper A4|Letter] [--landscape] --output FILE\n"
         "                   build the drive S.M.A.R.T. report or the computer report as PDF\n"
+        "  notify --test [TARGET]\n"
+        "                   send a test message to every target of notify.conf (or TARGET),\n"
+        "                   one line each; exit 1 when any was not sent\n"
+        "  notify --send    send the alert messages waiting in the history's queue\n"
         "  --help           show this text\n"
         "  --version        show the program's version\n"
         "\n"
         "Settings (environment): PROGRAMDATA, ZOVREK_SMART_CAPTURE, ZOVREK_SMARTCTL, ZOVREK_API_URL,\n"
-        "  ZOVREK_NETWORK_TIMEOUT_MS, ZOVREK_HDD_TEMP_LIMIT, ZOVREK_SSD_TEMP_LIMIT\n");
+        "  ZOVREK_NETWORK_TIMEOUT_MS, ZOVREK_HDD_TEMP_LIMIT, ZOVREK_SSD_TEMP_LIMIT\n"
+        "\n"
+        "Alerts by e-mail and webhooks: targets in /etc/zovrek/notify.conf (a user's own in\n"
+        "  $XDG_CONFIG_HOME/zovrek/notify.conf; ZOVREK_NOTIFY_CONFIG names another file), see\n"
+        "  /usr/share/doc/zovrek/notify.conf.example; ZOVREK_NOTIFY_CA, ZOVREK_NOTIFY_TIMEOUT_MS,\n"
+        "  ZOVREK_NOTIFY_RETRY_MS\n");
 }
 
 int runStatus(const Status &status, QTextStream &out, QTextStream &err)

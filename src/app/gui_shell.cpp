@@ -75,18 +75,33 @@ constexpr std::chrono::milliseconds kAlertShownFor { 6000 };
 // Under this, a start shows no indicator: a picture that lasts a few frames is a flicker.
 constexpr std::chrono::milliseconds kStartingPageDelay { 300 };
 
+// The program itself runs the sends; without it, the first send says so in the error log.
+QString senderProgram()
+{
+    try {
+        return history::HistoryWriter::defaultProgram();
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 } // namespace
 
 GuiShell::GuiShell(platform::SingleInstance *instance)
     : m_tray(m_window)
     , m_instance(instance)
     , m_history(history::HistoryStore::defaultPath())
+    , m_notifySend(senderProgram())
 {
     // The first page's text needs the desktop's font list: it is read while the start order
     // waits on the session bus and the network.
     shell::readFontDatabaseInBackground();
     history::setPassSink([this](const QList<DriveData> &drives) { m_history.take(drives); });
-    m_history.setNotify([this](const QStringList &texts) { showAlerts(texts); });
+    m_history.setNotify([this](const QStringList &texts) {
+        // The writing process has queued this pass's alerts for the e-mail and webhook targets.
+        m_notifySend.run();
+        showAlerts(texts);
+    });
     m_alertSpacing.setSingleShot(true);
     QObject::connect(&m_alertSpacing, &QTimer::timeout, &m_window, [this] { showNextAlert(); });
     useProgramLocale();
@@ -120,7 +135,11 @@ void GuiShell::startHistoryAfterPaint(QWidget *page)
     QObject::connect(watcher, &PaintWatcher::painted, watcher, [this, watcher] {
         watcher->deleteLater();
         // The next turn: the painted page reaches the screen first.
-        QTimer::singleShot(0, &m_history, [this] { m_history.start(); });
+        QTimer::singleShot(0, &m_history, [this] {
+            m_history.start();
+            // What an earlier run could not send is tried again.
+            m_notifySend.run();
+        });
     });
 }
 

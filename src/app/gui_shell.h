@@ -2,6 +2,7 @@
 
 #include "app/signed_in_app.h"
 #include "history/history_writer.h"
+#include "notify/queued_send_process.h"
 #include "shell/app_bar.h"
 #include "shell/main_window.h"
 #include "shell/system_tray.h"
@@ -71,4 +72,6 @@ private:
     QStringList m_waitingAlerts;
     QTimer m_alertSpacing;
     history::HistoryWriter m_history;
+    // E-mail and webhook messages of the alerts, sent by a process of their own.
+    notify::QueuedSendProcess m_notifySend;
 };

@@ -1,5 +1,6 @@
 #include "history_command.h"
 
+#include "app/notify_command.h"
 #include "history/history_pass.h"
 #include "history/history_store.h"
 #include "history/history_writer.h"
@@ -222,9 +223,13 @@ int runRecordHistory(const RecordHistory &record, QIODevice &in, QTextStream &ou
         history::HistoryStore store(path);
         if (!record.shown.isEmpty())
             store.markNotified(record.shown);
-        if (!readings.isEmpty())
-            store.record(
-                readings, history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+        QList<qint64> raised;
+        if (!readings.isEmpty()) {
+            for (const history::StoredAlert &alert : store.record(
+                     readings, history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment())))
+                raised.append(alert.id);
+        }
+        queueNotifications(path, raised);
         QList<qint64> ids;
         for (const history::StoredAlert &alert : store.unnotifiedAlerts()) {
             ids.append(alert.id);
@@ -254,9 +259,13 @@ void recordCollectPasses(QTextStream &out, QTextStream &err)
             const QList<history::StoredAlert> raised
                 = store.record(history::readingsOfPass(drives, QDateTime::currentMSecsSinceEpoch()),
                     history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment()));
-            for (const history::StoredAlert &alert : raised)
+            QList<qint64> ids;
+            for (const history::StoredAlert &alert : raised) {
                 out << alert.alert.text << '\n';
+                ids.append(alert.id);
+            }
             out.flush();
+            queueNotifications(store.path(), ids);
         } catch (const std::exception &error) {
             err << "zovrek: collect: the history was not stored: " << QString::fromUtf8(error.what()).simplified()
                 << '\n';

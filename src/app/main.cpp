@@ -119,10 +119,15 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
     }
     if (std::holds_alternative<cli::Metrics>(command))
         return cli::runMetrics(out, err);
+    if (const auto *notify = std::get_if<cli::Notify>(&command))
+        return cli::runNotify(*notify, out, err);
     // A scheduler mails what collect prints: only the alerts it raised, the logs go to files.
     records::keepLogsOffConsole();
     cli::recordCollectPasses(out, err);
-    return cli::runCollect(std::get<cli::Collect>(command), err);
+    const int collected = cli::runCollect(std::get<cli::Collect>(command), err);
+    // After the readings and the metrics: a slow mail server holds back neither.
+    cli::sendQueuedNotifications();
+    return collected;
 }
 
 } // namespace

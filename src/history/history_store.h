@@ -20,7 +20,7 @@ namespace history {
 // - Readings are ordered by insertion, never by their time: the clock may be set back.
 class HistoryStore {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
     static constexpr qint64 kWholeDays = 90;
 
     // Opens (creating when missing) the database at `path`; throws HistoryError when it

@@ -50,6 +50,13 @@ const QList<QStringList> &migrations()
             QStringLiteral("CREATE INDEX readings_by_time ON readings (drive_id, time)"),
             QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)"),
         },
+        {
+            // Alert messages waiting for an e-mail or webhook target (notify/notify_queue.h).
+            QStringLiteral("CREATE TABLE notify_queue (id INTEGER PRIMARY KEY, alert_id INTEGER NOT NULL, "
+                           "target TEXT NOT NULL, message TEXT NOT NULL, time INTEGER NOT NULL, "
+                           "tries INTEGER NOT NULL DEFAULT 0, last_error TEXT NOT NULL DEFAULT '', "
+                           "claimed_until INTEGER NOT NULL DEFAULT 0, UNIQUE (alert_id, target))"),
+        },
     };
     return steps;
 }

@@ -94,7 +94,8 @@ TEST_F(HistoryStoreTest, MigratesFromVersionZero)
     // A version-1 file (before mutes) keeps its readings when brought up.
     runSql(dbPath(),
         { QStringLiteral("DROP TABLE mutes"), QStringLiteral("DROP TABLE meta"),
-            QStringLiteral("DROP INDEX readings_by_time"), QStringLiteral("PRAGMA user_version = 1") });
+            QStringLiteral("DROP INDEX readings_by_time"), QStringLiteral("DROP TABLE notify_queue"),
+            QStringLiteral("PRAGMA user_version = 1") });
     HistoryStore store(dbPath());
     EXPECT_EQ(store.schemaVersion(), HistoryStore::kSchemaVersion);
     EXPECT_EQ(store.readings().size(), 1);
