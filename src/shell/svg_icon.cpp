@@ -1,5 +1,7 @@
 #include "svg_icon.h"
 
+#include "embedded_picture.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QIconEngine>
@@ -13,10 +15,7 @@ namespace shell {
 
 namespace {
 
-// The sides rendered at build time (src/shell/CMakeLists.txt), smallest first.
-constexpr int kRenderedSides[] = { 24, 28, 36, 42, 48, 56, 72, 84 };
-
-// The rendering of the icon at `pixels`, in `color`: the one made for that side, else the
+// The rendering of the icon at `pixels`, in `color`: the one built in at that side, else the
 // smallest larger one (or the largest) scaled to it. Empty, said once per icon, when there is
 // no such icon.
 QPixmap render(const QString &name, QSize pixels, const QColor &color)
@@ -25,16 +24,19 @@ QPixmap render(const QString &name, QSize pixels, const QColor &color)
     pixmap.fill(Qt::transparent);
     if (pixmap.isNull())
         return pixmap;
+    // The icon at the side asked for, else the smallest larger one, else the largest.
     const int wanted = std::max(pixels.width(), pixels.height());
-    int side = kRenderedSides[std::size(kRenderedSides) - 1];
-    for (const int rendered : kRenderedSides) {
-        if (rendered >= wanted) {
-            side = rendered;
-            break;
-        }
+    const EmbeddedPicture *best = nullptr;
+    for (int i = 0; i < kWindowIconCount; ++i) {
+        const EmbeddedPicture &picture = kWindowIcons[i].picture;
+        if (name != QLatin1String(kWindowIcons[i].name))
+            continue;
+        const bool covers = picture.width >= wanted;
+        if (!best || (covers && (best->width < wanted || picture.width < best->width))
+            || (!covers && best->width < wanted && picture.width > best->width))
+            best = &picture;
     }
-    QImage image(QStringLiteral(":/icons/%1-%2.png").arg(name).arg(side));
-    if (image.isNull()) {
+    if (!best) {
         static QSet<QString> told;
         if (!told.contains(name)) {
             told.insert(name);
@@ -42,9 +44,10 @@ QPixmap render(const QString &name, QSize pixels, const QColor &color)
         }
         return pixmap;
     }
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage image = embeddedImage(*best);
     if (color != QColor(Qt::white)) {
         // The icon's white ink in the colour, with the same coverage at every pixel.
+        image = image.copy(); // the built-in pixels are read-only
         QPainter tint(&image);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
         tint.fillRect(image.rect(), color);
