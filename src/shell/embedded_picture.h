@@ -23,4 +23,13 @@ inline QImage embeddedImage(const EmbeddedPicture &picture)
 // The logo at 90 px, three times its size in the bar ("images/Zovrek Logo pin 90.png").
 extern const EmbeddedPicture kLogoPicture90;
 
+// The window's icons, white, each at every side in device pixels it is shown at
+// (assets/render_window_icons.cpp renders them from assets/icons/NAME.svg at build time).
+struct EmbeddedIcon {
+    const char *name;
+    EmbeddedPicture picture;
+};
+extern const EmbeddedIcon kWindowIcons[];
+extern const int kWindowIconCount;
+
 } // namespace shell

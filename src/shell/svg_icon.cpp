@@ -1,78 +1,73 @@
 #include "svg_icon.h"
 
-#include "icon_document.h"
+#include "embedded_picture.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QHash>
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOption>
-#include <optional>
 
 namespace shell {
 
 namespace {
 
-// The icon's shapes with its white paint in `color`; nothing, said once, when it cannot be read.
-std::optional<IconDocument> loadIcon(const QString &name, const QColor &color)
-{
-    QFile file(QStringLiteral(":/assets/icons/%1.svg").arg(name));
-    QString error;
-    std::optional<IconDocument> document;
-    if (!file.open(QIODevice::ReadOnly))
-        error = file.errorString();
-    else
-        document = readIconDocument(file.readAll(), &error);
-    if (!document) {
-        qWarning().noquote() << QStringLiteral("The icon %1 cannot be drawn: %2").arg(name, error);
-        return std::nullopt;
-    }
-    const QColor white(Qt::white);
-    for (IconShape &shape : document->shapes) {
-        if (shape.fill == white)
-            shape.fill = color;
-        if (shape.stroke == white)
-            shape.stroke = color;
-    }
-    return document;
-}
-
-QPixmap render(const std::optional<IconDocument> &document, QSize pixels)
+// The rendering of the icon at `pixels`, in `color`: the one built in at that side, else the
+// smallest larger one (or the largest) scaled to it. Empty, said once per icon, when there is
+// no such icon.
+QPixmap render(const QString &name, QSize pixels, const QColor &color)
 {
     QPixmap pixmap(pixels);
     pixmap.fill(Qt::transparent);
-    if (!document || pixmap.isNull())
+    if (pixmap.isNull())
         return pixmap;
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF &box = document->viewBox;
-    painter.scale(pixels.width() / box.width(), pixels.height() / box.height());
-    painter.translate(-box.topLeft());
-    for (const IconShape &shape : document->shapes) {
-        QPen pen(Qt::NoPen);
-        if (shape.stroke.isValid() && shape.strokeWidth > 0) {
-            pen = QPen(shape.stroke, shape.strokeWidth, Qt::SolidLine, shape.strokeCap, shape.strokeJoin);
-            pen.setMiterLimit(4); // SVG's default, where Qt's is 2
-        }
-        painter.setPen(pen);
-        painter.setBrush(shape.fill.isValid() ? QBrush(shape.fill) : QBrush(Qt::NoBrush));
-        painter.drawPath(shape.path);
+    // The icon at the side asked for, else the smallest larger one, else the largest.
+    const int wanted = std::max(pixels.width(), pixels.height());
+    const EmbeddedPicture *best = nullptr;
+    for (int i = 0; i < kWindowIconCount; ++i) {
+        const EmbeddedPicture &picture = kWindowIcons[i].picture;
+        if (name != QLatin1String(kWindowIcons[i].name))
+            continue;
+        const bool covers = picture.width >= wanted;
+        if (!best || (covers && (best->width < wanted || picture.width < best->width))
+            || (!covers && best->width < wanted && picture.width > best->width))
+            best = &picture;
     }
-    return pixmap;
+    if (!best) {
+        static QSet<QString> told;
+        if (!told.contains(name)) {
+            told.insert(name);
+            qWarning().noquote() << QStringLiteral("The icon %1 cannot be drawn: it is not built in").arg(name);
+        }
+        return pixmap;
+    }
+    QImage image = embeddedImage(*best);
+    if (color != QColor(Qt::white)) {
+        // The icon's white ink in the colour, with the same coverage at every pixel.
+        image = image.copy(); // the built-in pixels are read-only
+        QPainter tint(&image);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(image.rect(), color);
+    }
+    if (image.size() != pixels)
+        image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return QPixmap::fromImage(std::move(image));
 }
 
-// Draws the icon at the size and scale a widget asks for, when it asks: a page shows each
+// Hands out the icon at the size and scale a widget asks for, when it asks: a page shows each
 // icon at one scale, and pixmaps for the others would only take memory.
-class SvgIconEngine : public QIconEngine {
+class BuiltInIconEngine : public QIconEngine {
 public:
-    explicit SvgIconEngine(std::optional<IconDocument> document)
-        : m_document(std::move(document))
+    BuiltInIconEngine(QString name, QColor color)
+        : m_name(std::move(name))
+        , m_color(color)
     {
     }
 
-    QIconEngine *clone() const override { return new SvgIconEngine(m_document); }
+    QIconEngine *clone() const override { return new BuiltInIconEngine(m_name, m_color); }
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
@@ -93,7 +88,7 @@ public:
         const quint64 key = (quint64(quint32(pixels.width())) << 32 | quint32(pixels.height())) ^ (quint64(mode) << 60);
         if (auto found = m_drawn.constFind(key); found != m_drawn.constEnd())
             return *found;
-        QPixmap pixmap = render(m_document, pixels);
+        QPixmap pixmap = render(m_name, pixels, m_color);
         if (mode != QIcon::Normal && qApp) {
             // Disabled and selected looks come from the style, as for any other icon.
             QStyleOption option;
@@ -106,7 +101,8 @@ public:
     }
 
 private:
-    std::optional<IconDocument> m_document;
+    QString m_name;
+    QColor m_color;
     QHash<quint64, QPixmap> m_drawn;
 };
 
@@ -114,7 +110,7 @@ private:
 
 QPixmap svgPixmap(const QString &name, QSize size, const QColor &color, qreal devicePixelRatio)
 {
-    QPixmap pixmap = render(loadIcon(name, color), size * devicePixelRatio);
+    QPixmap pixmap = render(name, size * devicePixelRatio, color);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
 }
@@ -126,7 +122,7 @@ QIcon svgIcon(const QString &name, const QColor &color)
     const QString key = name + color.name(QColor::HexArgb);
     if (auto found = made.constFind(key); found != made.constEnd())
         return *found;
-    const QIcon icon(new SvgIconEngine(loadIcon(name, color)));
+    const QIcon icon(new BuiltInIconEngine(name, color));
     made.insert(key, icon);
     return icon;
 }

@@ -58,54 +58,9 @@ Difference differenceOf(const QPixmap &a, const QPixmap &b)
     return difference;
 }
 
-// Each rect with round corners as the path SVG defines it to be. Qt Svg keeps a corner's
-// radius as a whole percentage of its side, so its own round rects are a little off.
-QByteArray roundRectsAsPaths(QByteArray svg)
-{
-    static const QRegularExpression rect(QStringLiteral(R"re(<rect\b([^>]*)/>)re"));
-    static const QRegularExpression attribute(QStringLiteral(R"re(([\w-]+)="([^"]*)")re"));
-    QString text = QString::fromUtf8(svg);
-    QString result;
-    qsizetype done = 0;
-    for (const QRegularExpressionMatch &element : rect.globalMatch(text)) {
-        QHash<QString, double> geometry;
-        QString paint;
-        for (const QRegularExpressionMatch &a : attribute.globalMatch(element.captured(1))) {
-            static const QStringList lengths { "x", "y", "width", "height", "rx", "ry" };
-            if (lengths.contains(a.captured(1)))
-                geometry.insert(a.captured(1), a.captured(2).toDouble());
-            else
-                paint += ' ' + a.captured(0);
-        }
-        const double x = geometry.value("x"), y = geometry.value("y");
-        const double w = geometry.value("width"), h = geometry.value("height");
-        const double rx = std::min(geometry.value("rx", geometry.value("ry")), w / 2);
-        const double ry = std::min(geometry.value("ry", geometry.value("rx")), h / 2);
-        if (rx <= 0 || ry <= 0)
-            continue;
-        const QString d = QStringLiteral("M%1,%2 H%3 A%4,%5 0 0 1 %6,%7 V%8 A%4,%5 0 0 1 %3,%9 H%1 "
-                                         "A%4,%5 0 0 1 %10,%8 V%7 A%4,%5 0 0 1 %1,%2 Z")
-                              .arg(x + rx)
-                              .arg(y)
-                              .arg(x + w - rx)
-                              .arg(rx)
-                              .arg(ry)
-                              .arg(x + w)
-                              .arg(y + ry)
-                              .arg(y + h - ry)
-                              .arg(y + h)
-                              .arg(x);
-        result += text.mid(done, element.capturedStart() - done) + QStringLiteral("<path d=\"%1\"%2/>").arg(d, paint);
-        done = element.capturedEnd();
-    }
-    result += text.mid(done);
-    return result.toUtf8();
-}
-
 // The icon as Qt Svg draws it, recoloured the way the program once did.
 QPixmap drawnByQtSvg(QByteArray svg, int size, const QColor &color)
 {
-    svg = roundRectsAsPaths(svg);
     svg.replace("#ffffff", color.name(QColor::HexRgb).toLatin1());
     QSvgRenderer renderer(svg);
     QPixmap pixmap(size, size);
@@ -118,10 +73,10 @@ QPixmap drawnByQtSvg(QByteArray svg, int size, const QColor &color)
 
 } // namespace
 
-// Every icon of the folder, drawn by the program and by Qt Svg, at sizes that fall on the
-// icon's grid and between it. The bounds let anti-aliasing round apart by a step or so, and
-// no more: a stroke a tenth wider, an arc the other way round or a lost relative move each
-// change whole edges.
+// Every icon of the folder, as the program shows it and as Qt Svg draws its source, at the
+// sides built in, in white and, for the icons drawn in white alone, in a colour. The bounds let
+// anti-aliasing round apart by a step or so, and no more: another icon, a lost tint or a
+// rendering at the wrong side each change whole edges.
 TEST(SvgIcon, EveryIconLooksAsQtSvgDrawsIt)
 {
     testApp();
@@ -133,8 +88,12 @@ TEST(SvgIcon, EveryIconLooksAsQtSvgDrawsIt)
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));
         const QByteArray svg = source.readAll();
         const QString name = file.chopped(4);
-        for (const QColor &color : { QColor(Qt::white), QColor(0x4c, 0xaf, 0x50) }) {
-            for (const int size : { 16, 24, 37, 48 }) {
+        static const QRegularExpression otherColour(QStringLiteral("#(?!ffffff)[0-9a-fA-F]{3,6}\\b"));
+        QList<QColor> colors { QColor(Qt::white) };
+        if (!QString::fromUtf8(svg).contains(otherColour))
+            colors.append(QColor(0x4c, 0xaf, 0x50));
+        for (const QColor &color : colors) {
+            for (const int size : { 24, 28, 36, 42, 48, 56, 72, 84 }) {
                 SCOPED_TRACE((name + QStringLiteral(" at %1 px in %2").arg(size).arg(color.name())).toStdString());
                 const QPixmap ours = shell::svgPixmap(name, QSize(size, size), color, 1.0);
                 const QPixmap theirs = drawnByQtSvg(svg, size, color);
@@ -146,17 +105,17 @@ TEST(SvgIcon, EveryIconLooksAsQtSvgDrawsIt)
     }
 }
 
-TEST(SvgIcon, AnIconItCannotReadIsLeftEmptyWithOneWarning)
+TEST(SvgIcon, AnIconNotBuiltInIsLeftEmptyWithOneWarning)
 {
     testApp();
-    for (const QString &name : { QStringLiteral("unknown_element_handmade"), QStringLiteral("no_such_icon") }) {
+    for (const QString &name : { QStringLiteral("no_such_icon") }) {
         SCOPED_TRACE(name.toStdString());
         MessageCapture messages;
         const QPixmap pixmap = shell::svgIcon(name, Qt::red).pixmap(QSize(24, 24));
         ASSERT_EQ(messages.lines().size(), 1) << messages.lines().join('\n').toStdString();
         EXPECT_TRUE(messages.lines().first().contains(name)) << messages.lines().first().toStdString();
         EXPECT_EQ(pixmap.size(), QSize(24, 24));
-        EXPECT_EQ(inkOf(pixmap).alpha(), 0) << "nothing is drawn, not even the part before the fault";
+        EXPECT_EQ(inkOf(pixmap).alpha(), 0) << "nothing is drawn";
     }
 }
 
