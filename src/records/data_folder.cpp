@@ -1,5 +1,6 @@
 #include "data_folder.h"
 
+#include "platform/file_write.h"
 #include "platform/platform.h"
 
 #include <QDir>
@@ -24,7 +25,12 @@ QString errorLogPath()
 
 bool makeDataFolder()
 {
-    return QDir().mkpath(platform::dataFolder());
+    const QString folder = platform::dataFolder();
+    // A folder in the user's home holds one person's data; the machine-wide one is read by all.
+    const QString home = QDir::homePath();
+    const bool usersOwn = !home.isEmpty() && home != QLatin1String("/")
+        && QDir::cleanPath(folder).startsWith(QDir::cleanPath(home) + QLatin1Char('/'));
+    return platform::makeFolders(folder, usersOwn ? platform::kPrivateFolderMode : platform::kSharedFolderMode);
 }
 
 QString dataFolderProblem()
