@@ -55,8 +55,9 @@ unsigned modeOf(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// What a collect writes in the data folder (log.txt is the window's).
 const QStringList kDataFiles { QStringLiteral("Zovrek.json"), QStringLiteral("Datalog.json"),
-    QStringLiteral("log.txt"), QStringLiteral("History.db") };
+    QStringLiteral("History.db") };
 
 // A 2 MB tmpfs of the test's own, unmounted at the end.
 class SmallFileSystem {
@@ -176,7 +177,7 @@ TEST_F(WriteFaults, AFullOrReadOnlyFileSystemKeepsEveryFile)
 // file it points to stays as it was, and the run fails naming the file.
 TEST_F(WriteFaults, APlantedLinkIsNeverFollowed)
 {
-    const QStringList names { QStringLiteral("Zovrek.json"), QStringLiteral("Datalog.json"), QStringLiteral("log.txt"),
+    const QStringList names { QStringLiteral("Zovrek.json"), QStringLiteral("Datalog.json"),
         QStringLiteral("History.db"), QStringLiteral("zovrek.prom") };
     for (const QString &name : names) {
         QTemporaryDir programData;

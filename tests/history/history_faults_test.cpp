@@ -170,7 +170,8 @@ TEST_F(HistoryFaults, HostileDriveTextIsMadeSafeWhereItIsShown)
         // CSV is data, not a screen: the text stays as it is, quoted for its line break.
         { "Evil\x1b]0;owned\x07Disk\rX", "Evil\xef\xbf\xbd]0;owned\xef\xbf\xbd" "Disk\xef\xbf\xbdX",
             "\"Evil\x1b]0;owned\x07" "Disk\rX\"" },
-        { "=HYPERLINK(\"http://x\",\"y\")", "=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"" },
+        { "=HYPERLINK(\"x.example\",\"y\")", "=HYPERLINK(\"x.example\",\"y\")",
+            "\"'=HYPERLINK(\"\"x.example\"\",\"\"y\"\")\"" },
         { "+cmd|' /C calc'!A0", "+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0" },
         { "@SUM(1+1)", "@SUM(1+1)", "'@SUM(1+1)" },
         { "-2+3", "-2+3", "'-2+3" },
