@@ -167,14 +167,14 @@ QCoro::Task<HttpResponse> send(Method method, QString url, QByteArray body, QByt
     if (!stopped->isEmpty())
         throw std::runtime_error(QStringLiteral("%1: %2").arg(url, *stopped).toStdString());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A redirect that was not followed is no answer: its body is the other host's pointer.
+    const int code = status.toInt();
+    if (reply->error() == QNetworkReply::InsecureRedirectError || (code >= 300 && code < 400))
+        throw std::runtime_error(QStringLiteral("%1: redirected to another host (%2), which is not followed")
+                                     .arg(url, QUrl(url).resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location")))).host())
+                                     .toStdString());
     if (!status.isValid())
         throw std::runtime_error(QStringLiteral("%1: %2").arg(url, reply->errorString()).toStdString());
-    // A redirect that was not followed is no answer: its body is the other host's pointer.
-    if (const int code = status.toInt(); code >= 300 && code < 400)
-        throw std::runtime_error(
-            QStringLiteral("%1: redirected to another host (%2), which is not followed")
-                .arg(url, reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().host())
-                .toStdString());
     co_return HttpResponse { status.toInt(), reply->rawHeaderPairs(), reply->readAll() };
 }
 

@@ -85,10 +85,6 @@ Json readStoredLog(const QString &path)
     }
     if (!stored.is_object())
         return keepDamaged(path, "it does not hold a JSON object");
-    for (const auto &[key, entry] : stored.items()) {
-        if (!entry.is_object())
-            return keepDamaged(path, "the stored entry \"" + key + "\" is not an object");
-    }
     return stored;
 }
 
@@ -122,6 +118,16 @@ MergeResult mergeDataLog(const QString &path, const FileWriter &write)
 {
     const DataLogger::Snapshot snapshot = DataLogger::snapshot();
     Json stored = readStoredLog(path);
+    // A stored entry that a fresh one would replace and that is no object: the log is damaged.
+    for (const Json &entry : snapshot.entries) {
+        if (!entry.is_object() || entry.size() != 1)
+            continue;
+        const auto place = stored.find(entry.begin().key());
+        if (place != stored.end() && !place->is_object()) {
+            stored = keepDamaged(path, "the stored entry \"" + entry.begin().key() + "\" is not an object");
+            break;
+        }
+    }
     MergeResult result;
     result.written = mergeEntries(stored, snapshot.entries);
     if (result.written) {

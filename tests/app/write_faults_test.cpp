@@ -151,8 +151,9 @@ TEST_F(WriteFaults, AFullOrReadOnlyFileSystemKeepsEveryFile)
         changeTemperatures(m_capture.path(), 41);
         const ZovrekRun failed = runZovrek(collect, m_capture.path(), fs.path());
         EXPECT_EQ(failed.exitCode, 1) << c.name << ": " << failed.err.toStdString();
-        EXPECT_TRUE(failed.err.contains(data.toUtf8()) || failed.err.contains("History.db"))
-            << c.name << ": the line names the file: " << failed.err.toStdString();
+        // The data folder's files, or the textfile folder that a read-only file system refuses first.
+        EXPECT_TRUE(failed.err.contains(fs.path().toUtf8())) << c.name << ": the line names the file: "
+                                                            << failed.err.toStdString();
         for (const QString &name : kDataFiles)
             EXPECT_EQ(contents(data + u'/' + name), before.value(name)) << c.name << ": " << name.toStdString();
         EXPECT_EQ(contents(textfiles + QStringLiteral("/zovrek.prom")), before.value(QStringLiteral("zovrek.prom")))

@@ -168,7 +168,7 @@ TEST_F(HistoryFaults, HostileDriveTextIsMadeSafeWhereItIsShown)
     };
     const Case cases[] = {
         // CSV is data, not a screen: the text stays as it is, quoted for its line break.
-        { "Evil\x1b]0;owned\x07Disk\rX", "Evil\xef\xbf\xbd]0;owned\xef\xbf\xbd" "Disk\xef\xbf\xbdX",
+        { "Evil\x1b]0;owned\x07" "Disk\rX", "Evil\xef\xbf\xbd]0;owned\xef\xbf\xbd" "Disk\xef\xbf\xbdX",
             "\"Evil\x1b]0;owned\x07" "Disk\rX\"" },
         { "=HYPERLINK(\"x.example\",\"y\")", "=HYPERLINK(\"x.example\",\"y\")",
             "\"'=HYPERLINK(\"\"x.example\"\",\"\"y\"\")\"" },
