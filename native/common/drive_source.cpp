@@ -8,14 +8,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +68,45 @@ std::optional<std::string> readWholeFile(const std::filesystem::path &path)
     return std::move(text).str();
 }
 
+namespace {
+
+// The program that loads this library keeps the groups of the programs it runs, so that a
+// Ctrl-C or SIGTERM ends them with it (see platform/child_groups.h). Looked up, not linked:
+// the library's own tests run without that program.
+using GroupHook = void (*)(int);
+struct GroupHooks {
+    GroupHook started = nullptr;
+    GroupHook ended = nullptr;
+};
+
+const GroupHooks &groupHooks()
+{
+    static const GroupHooks hooks { reinterpret_cast<GroupHook>(dlsym(RTLD_DEFAULT, "zovrekChildGroupStarted")),
+        reinterpret_cast<GroupHook>(dlsym(RTLD_DEFAULT, "zovrekChildGroupEnded")) };
+    return hooks;
+}
+
+// The signals that end the program: held back from the moment the child exists until its
+// group is known, so that no child is left behind by a signal in between.
+sigset_t endingSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+        sigaddset(&set, signal);
+    return set;
+}
+
+// Whether the program itself (the group's leader) has ended; it is left unreaped, so that its
+// group id cannot be taken by another process before the group is ended.
+bool leaderEnded(pid_t pid)
+{
+    siginfo_t info {};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+} // namespace
+
 ProcessResult runProcess(const std::vector<std::string> &arguments, std::chrono::milliseconds timeout)
 {
     ProcessResult result;
@@ -81,19 +124,30 @@ ProcessResult runProcess(const std::vector<std::string> &arguments, std::chrono:
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // A group of its own, so that a time-out ends whatever the program started as well.
+    // A group of its own, so that its end ends whatever the program started as well. The
+    // child starts with no signal held and the ending signals at their defaults.
+    const sigset_t ending = endingSignals();
+    sigset_t none;
+    sigemptyset(&none);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &ending);
 
     std::vector<char *> argv;
     for (const auto &argument : arguments)
         argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
 
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
     pid_t pid = 0;
     int spawnError = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    if (spawnError == 0 && groupHooks().started)
+        groupHooks().started(pid);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(pipeFds[1]);
@@ -104,9 +158,15 @@ ProcessResult runProcess(const std::vector<std::string> &arguments, std::chrono:
     }
     result.started = true;
 
+    // Readable when the program ends, even while a child of it still holds the pipe open.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + timeout;
     char chunk[65536];
+    const auto take = [&](ssize_t n) {
+        if (result.output.size() < maxOutputBytes)
+            result.output.append(chunk, size_t(n));
+    };
     for (;;) {
         int wait = -1;
         if (timeout > std::chrono::milliseconds::zero()) {
@@ -117,31 +177,71 @@ ProcessResult runProcess(const std::vector<std::string> &arguments, std::chrono:
             }
             wait = int(std::min<long long>(left, 1000 * 1000));
         }
-        pollfd ready { pipeFds[0], POLLIN, 0 };
-        int polled = poll(&ready, 1, wait);
+        // Without a pidfd (kernels before 5.3) the program's end is looked for ten times a second.
+        if (ended < 0)
+            wait = wait < 0 ? 100 : std::min(wait, 100);
+        pollfd ready[2] = { { pipeFds[0], POLLIN, 0 }, { ended, POLLIN, 0 } };
+        int polled = poll(ready, ended < 0 ? 1 : 2, wait);
         if (polled < 0 && errno == EINTR)
             continue;
-        if (polled == 0)
-            continue; // the deadline is checked at the top
-        ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
+        if ((ended >= 0 && ready[1].revents != 0) || (ended < 0 && leaderEnded(pid))) {
+            // The program has answered: what it wrote is all in the pipe; a child of it that
+            // still holds the pipe adds nothing we wait for.
+            fcntl(pipeFds[0], F_SETFL, fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
+            for (size_t drained = 0; drained < maxOutputBytes;) {
+                ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                take(n);
+                drained += size_t(n);
+            }
             break;
-        if (result.output.size() < maxOutputBytes)
-            result.output.append(chunk, size_t(n));
+        }
+        if (ready[0].revents != 0) {
+            ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                break;
+            take(n);
+        }
     }
     close(pipeFds[0]);
-    if (result.timedOut)
-        kill(-pid, SIGKILL);
+    // Output closed: the program is ending; it is given the rest of its time to end.
+    while (!result.timedOut && !leaderEnded(pid)) {
+        int wait = 10;
+        if (timeout > std::chrono::milliseconds::zero()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                result.timedOut = true;
+                break;
+            }
+            wait = int(std::min<long long>(left, ended >= 0 ? 1000 * 1000 : 10));
+        }
+        pollfd ready { ended, POLLIN, 0 };
+        if (ended >= 0)
+            poll(&ready, 1, wait);
+        else
+            poll(nullptr, 0, wait);
+    }
+    if (ended >= 0)
+        close(ended);
+    // Whatever is left of the group goes: the program after a time-out, or children it left.
+    kill(-pid, SIGKILL);
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
             result.failure = std::strerror(errno);
-            return result;
+            break;
         }
     }
+    if (groupHooks().ended)
+        groupHooks().ended(pid);
+    if (!result.failure.empty())
+        return result;
     if (result.timedOut) {
         result.exitStatus = -1;
         result.failure = arguments[0] + " gave no answer within " + std::to_string(timeout.count()) + " ms";
@@ -397,17 +497,22 @@ std::string lsblkProgramFromEnvironment()
     return program && *program ? program : "lsblk";
 }
 
-std::chrono::milliseconds smartctlTimeoutFromEnvironment()
+std::chrono::milliseconds smartctlTimeoutFromEnvironment(std::ostream *problems)
 {
+    constexpr long long fallback = 60000;
     const char *text = std::getenv("ZOVREK_SMARTCTL_TIMEOUT_MS");
-    if (text && *text) {
-        char *end = nullptr;
-        errno = 0;
-        long long value = std::strtoll(text, &end, 10);
-        if (errno == 0 && end && *end == '\0' && value > 0)
-            return std::chrono::milliseconds(value);
-    }
-    return std::chrono::milliseconds(60000);
+    if (!text || !*text)
+        return std::chrono::milliseconds(fallback);
+    char *end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno == 0 && end && *end == '\0' && std::isdigit(static_cast<unsigned char>(*text)) && value >= 1
+        && value <= maxTimeoutMs)
+        return std::chrono::milliseconds(value);
+    if (problems)
+        *problems << "zovrek: ZOVREK_SMARTCTL_TIMEOUT_MS must be a whole number of milliseconds from 1 to "
+                  << maxTimeoutMs << ", not '" << oneLine(text) << "'; " << fallback << " is used\n";
+    return std::chrono::milliseconds(fallback);
 }
 
 DriveList readDrives(std::ostream &problems, const ReadOptions &options)
@@ -415,7 +520,7 @@ DriveList readDrives(std::ostream &problems, const ReadOptions &options)
     if (auto folder = captureFolderFromEnvironment())
         return readCaptureFolder(*folder, problems);
     ReadOptions live = options;
-    live.timeout = smartctlTimeoutFromEnvironment();
+    live.timeout = smartctlTimeoutFromEnvironment(&problems);
     live.lsblkProgram = lsblkProgramFromEnvironment();
     live.administrator = geteuid() == 0;
     return readLiveSystem(smartctlProgramFromEnvironment(), problems, live);

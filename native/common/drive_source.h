@@ -75,8 +75,11 @@ std::optional<std::filesystem::path> captureFolderFromEnvironment();
 std::string smartctlProgramFromEnvironment();
 // ZOVREK_LSBLK, else "lsblk".
 std::string lsblkProgramFromEnvironment();
-// ZOVREK_SMARTCTL_TIMEOUT_MS, 60000 when unset or not a positive number.
-std::chrono::milliseconds smartctlTimeoutFromEnvironment();
+// An hour: the longest time-out a setting may give; past it a run is hung, not slow.
+inline constexpr long long maxTimeoutMs = 3600000;
+// ZOVREK_SMARTCTL_TIMEOUT_MS, 60000 when unset; a value that is not a whole number of
+// milliseconds from 1 to maxTimeoutMs keeps 60000, with one line on `problems` when given.
+std::chrono::milliseconds smartctlTimeoutFromEnvironment(std::ostream *problems = nullptr);
 
 // The source the environment selects.
 DriveList readDrives(std::ostream &problems, const ReadOptions &options = {});

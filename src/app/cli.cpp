@@ -6,6 +6,8 @@
 #include "drives/drive_summary.h"
 #include "drives/health.h"
 #include "history/history_writer.h"
+#include "history_command.h"
+#include "output_text.h"
 #include "metrics/drive_metrics.h"
 #include "metrics/exposition_text.h"
 #include "metrics/textfile.h"
@@ -129,24 +131,28 @@ QString statusText(const QList<DriveStatus> &statuses, DrivePassOutcome outcome)
         out << why << "\n\n";
     for (const DriveStatus &status : statuses) {
         const DriveSummary &s = status.summary;
-        out << "Drive " << s.disk << ": " << s.model << " (" << s.size << ")\n";
-        out << "  Letters:      " << s.letters << '\n';
+        out << "Drive " << terminalText(s.disk) << ": " << terminalText(s.model) << " (" << terminalText(s.size)
+            << ")\n";
+        out << "  Letters:      " << terminalText(s.letters) << '\n';
         // Without a space piece the summary repeats the size: nothing to say about free space.
         if (status.drive->description.split(u':').size() > 4)
-            out << "  Space:        " << gigabytes(s.freeSpace) << " free of " << gigabytes(s.totalSpace) << '\n';
+            out << "  Space:        " << terminalText(gigabytes(s.freeSpace)) << " free of "
+                << terminalText(gigabytes(s.totalSpace)) << '\n';
         // Rounded as the card shows it; --json keeps the exact figure.
         out << "  Health:       "
             << (status.health ? QString::number(static_cast<qint64>(std::floor(*status.health + 0.5))) + u'%'
                               : QStringLiteral("-"))
             << '\n';
-        out << "  Type:         " << status.type << '\n';
-        out << "  " << verdictLine(status.drive->verdict) << '\n';
+        out << "  Type:         " << terminalText(status.type) << '\n';
+        out << "  " << terminalText(verdictLine(status.drive->verdict)) << '\n';
         out << "  Temperature:  "
-            << (status.temperature.isEmpty() ? QStringLiteral("-") : status.temperature + QStringLiteral(" °C"))
+            << (status.temperature.isEmpty() ? QStringLiteral("-") : terminalText(status.temperature) + QStringLiteral(" °C"))
             << '\n';
         out << "  Attributes:   " << status.drive->attributeNames.size() << '\n';
-        out << "  Issues:\n    " << QString(status.issues).replace(QLatin1Char('\n'), QStringLiteral("\n    "))
-            << "\n\n";
+        QStringList issues = status.issues.split(QLatin1Char('\n'));
+        for (QString &line : issues)
+            line = terminalText(line);
+        out << "  Issues:\n    " << issues.join(QStringLiteral("\n    ")) << "\n\n";
     }
     return text;
 }
@@ -403,11 +409,14 @@ int runCollect(const Collect &command, QTextStream &err)
         err << "zovrek: collect: " << reason << '\n';
         exitCode = 1;
     }
+    // Its line is said where the pass was recorded.
+    if (collectHistoryFailed())
+        exitCode = 1;
     if (!textfile)
         return exitCode;
     // Written even when the profile was not, so that the monitoring sees the failure.
     QString failure;
-    const std::string text = readDriveMetrics(reason.isEmpty(), DriveWake::LeaveAsleep, failure);
+    const std::string text = readDriveMetrics(exitCode == 0, DriveWake::LeaveAsleep, failure);
     if (!failure.isEmpty()) {
         err << "zovrek: collect: the drives could not be read: " << failure << '\n';
         exitCode = 1;

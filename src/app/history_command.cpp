@@ -5,6 +5,7 @@
 #include "history/history_store.h"
 #include "history/history_writer.h"
 #include "history/reading_json.h"
+#include "output_text.h"
 #include "records/data_folder.h"
 #include "records/logger.h"
 
@@ -35,14 +36,6 @@ Json optionalJson(const auto &value)
 QString optionalText(const auto &value)
 {
     return value ? QString::number(*value) : QString();
-}
-
-// A CSV field, quoted when it holds a separator, a quote or a line break.
-QString csvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
 }
 
 std::optional<history::HistoryStore> openStore()
@@ -134,10 +127,8 @@ int runHistory(const History &options, QTextStream &out, QTextStream &err)
             r.health ? QString::number(*r.health) : QString(), r.type, optionalText(r.temperature), r.verdict };
         for (const auto &counter : r.counters)
             fields.append(optionalText(counter));
-        if (options.format == History::Format::Csv) {
-            for (QString &field : fields)
-                field = csvField(field);
-        }
+        for (QString &field : fields)
+            field = options.format == History::Format::Csv ? spreadsheetCell(field) : terminalText(field);
         out << fields.join(separator) << '\n';
     }
     return 0;
@@ -168,7 +159,8 @@ int runAlerts(const Alerts &options, QTextStream &out, QTextStream &err)
     if (alerts.isEmpty())
         out << "No alerts.\n";
     for (const history::StoredAlert &a : alerts)
-        out << timeText(a.time) << "  " << a.alert.text << (a.muted ? QStringLiteral("  (muted)") : QString()) << '\n';
+        out << timeText(a.time) << "  " << terminalText(a.alert.text)
+            << (a.muted ? QStringLiteral("  (muted)") : QString()) << '\n';
     return 0;
 }
 
@@ -202,10 +194,10 @@ int runRecordHistory(const RecordHistory &record, QIODevice &in, QTextStream &ou
 {
     // Standard output carries the alerts only; the window keeps the error log.
     records::Logger::relayToParent();
-    auto failed = [&err](const QString &cause) {
+    auto failed = [&err](const QString &cause, int exitCode = 1) {
         err << history::kRecordFailurePrefix << cause.simplified() << '\n';
         err.flush();
-        return 1;
+        return exitCode;
     };
     QList<history::Reading> readings;
     try {
@@ -240,6 +232,8 @@ int runRecordHistory(const RecordHistory &record, QIODevice &in, QTextStream &ou
         }
         if (!ids.isEmpty() && !record.leaveUnshown)
             store.markNotified(ids);
+    } catch (const history::HistoryError &error) {
+        return failed(QString::fromUtf8(error.what()), error.isPassing() ? history::kRecordLaterExitCode : 1);
     } catch (const std::exception &error) {
         return failed(QString::fromUtf8(error.what()));
     }
@@ -250,8 +244,18 @@ int runRecordHistory(const RecordHistory &record, QIODevice &in, QTextStream &ou
     return 0;
 }
 
+namespace {
+bool g_collectHistoryFailed = false;
+}
+
+bool collectHistoryFailed()
+{
+    return g_collectHistoryFailed;
+}
+
 void recordCollectPasses(QTextStream &out, QTextStream &err)
 {
+    g_collectHistoryFailed = false;
     history::setPassSink([&out, &err](const QList<DriveData> &drives) {
         try {
             records::makeDataFolder();
@@ -261,12 +265,13 @@ void recordCollectPasses(QTextStream &out, QTextStream &err)
                     history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment()));
             QList<qint64> ids;
             for (const history::StoredAlert &alert : raised) {
-                out << alert.alert.text << '\n';
+                out << terminalText(alert.alert.text) << '\n';
                 ids.append(alert.id);
             }
             out.flush();
             queueNotifications(store.path(), ids);
         } catch (const std::exception &error) {
+            g_collectHistoryFailed = true;
             err << "zovrek: collect: the history was not stored: " << QString::fromUtf8(error.what()).simplified()
                 << '\n';
         }

@@ -45,8 +45,10 @@ int runAlerts(const Alerts &alerts, QTextStream &out, QTextStream &err);
 int runRecordHistory(const RecordHistory &record, QIODevice &in, QTextStream &out, QTextStream &err);
 
 // What `collect` adds: each drive pass is recorded in the history at once and the alerts it
-// raised are printed on `out`, one per line. A history that cannot be written costs one
-// line on `err` and leaves the rest of the collect alone.
+// raised are printed on `out`, one per line. A history that cannot be written (a lock held
+// past the busy time-out, a full disk) costs one line on `err`, leaves the rest of the collect
+// alone and fails it: collectHistoryFailed() is then true.
 void recordCollectPasses(QTextStream &out, QTextStream &err);
+bool collectHistoryFailed();
 
 } // namespace cli

@@ -2,6 +2,7 @@
 #include "app/gui_shell.h"
 #include "app/program_start.h"
 #include "history/history_writer.h"
+#include "platform/child_groups.h"
 #include "platform/event_dispatcher.h"
 #include "platform/heap.h"
 #include "platform/single_instance.h"
@@ -134,6 +135,7 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
 
 int main(int argc, char *argv[])
 {
+    platform::endChildGroupsWithProgram();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

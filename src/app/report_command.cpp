@@ -5,6 +5,7 @@
 #include "drives/drive_lists.h"
 #include "drives/drive_summary.h"
 #include "drives/health.h"
+#include "platform/file_write.h"
 #include "reports/computer_report.h"
 #include "reports/drive_report.h"
 #include "reports/page_format.h"
@@ -12,7 +13,6 @@
 #include "state/api.h"
 
 #include <QLocale>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace cli {
@@ -52,9 +52,8 @@ int writeReport(const Report &report, QTextStream &err)
         const QByteArray pdf = report.kind == Report::Kind::Smart
             ? reports::generateDocument(format, data)
             : reports::generateSmart(format, data, reports::reportComputerFacts(), api);
-        QSaveFile file(report.output);
-        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-            err << "zovrek: report: " << report.output << " cannot be written: " << file.errorString() << '\n';
+        if (const std::optional<QString> failure = platform::replaceFile(report.output, pdf, platform::kUserFileMode)) {
+            err << "zovrek: report: " << *failure << '\n';
             return 1;
         }
     } catch (const std::exception &error) {

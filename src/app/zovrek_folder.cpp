@@ -1,10 +1,10 @@
 #include "zovrek_folder.h"
 
-#include "platform/platform.h"
+#include "records/data_folder.h"
 
 #include <QDir>
 
 void createZovrekFolder()
 {
-    QDir().mkpath(platform::dataFolder());
+    records::makeDataFolder();
 }

@@ -9,7 +9,7 @@
 
 QCoro::Task<records::Json> DriveInfoSaver::digup()
 {
-    QDir().mkpath(platform::dataFolder());
+    records::makeDataFolder();
     const QString key = co_await ComputerInfoGetter::newOrOldWKey();
     try {
         records::storeMachineKey(key);

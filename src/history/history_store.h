@@ -14,9 +14,14 @@ namespace history {
 // folder), loaded by the first store and kept. One object per thread (its own named
 // connection), used on that thread only.
 // - The schema version is PRAGMA user_version; numbered migrations bring an older file up.
-// - A file that is not a database, is damaged or comes from a newer version is moved aside
-//   as "History.db.damaged-<time>" with one line in the error log, and a new one is begun.
-// - Another process holding the file locked is waited for up to the busy time-out.
+// - A file that is not a database or is damaged is moved aside as "History.db.damaged-<time>"
+//   with one line in the error log and in events.log, and a new one is begun.
+// - A file of a newer (or of no known) version is left as it is: HistoryError NewerVersion.
+// - Another process holding the file locked is waited for up to the busy time-out, then
+//   HistoryError Busy; a full disk is HistoryError Full. Neither touches the file.
+// - Every write takes the write lock at its start (BEGIN IMMEDIATE), and the migrations read
+//   and raise the version inside one such transaction, so parallel runs wait for each other.
+// - No symbolic link is followed at the database's names; a new file is its owner's alone.
 // - Readings are ordered by insertion, never by their time: the clock may be set back.
 class HistoryStore {
 public:

@@ -13,7 +13,21 @@ namespace history {
 
 class HistoryError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // What went wrong, as far as the caller acts on it: only damage moves a database aside;
+    // a lock or a full disk fails this run and keeps the file; a newer version is left alone.
+    enum class Kind { Other, Busy, Full, NewerVersion, Damaged };
+
+    explicit HistoryError(const std::string &what, Kind kind = Kind::Other)
+        : std::runtime_error(what)
+        , m_kind(kind)
+    {
+    }
+    Kind kind() const { return m_kind; }
+    // A lock or a full disk: the same write may well succeed in a later run.
+    bool isPassing() const { return m_kind == Kind::Busy || m_kind == Kind::Full; }
+
+private:
+    Kind m_kind;
 };
 
 // An alert as stored.

@@ -73,6 +73,8 @@ void HistoryWriter::start()
 
 void HistoryWriter::enqueue(const QList<Reading> &readings)
 {
+    m_queue = m_kept + m_queue;
+    m_kept.clear();
     m_queue.append(readingsToJson(readings));
     runNext();
 }
@@ -94,12 +96,19 @@ void HistoryWriter::runNext()
     }
     auto *child = new QProcess(this);
     m_child = child;
+    m_childPass = pass;
     QObject::connect(child, &QProcess::finished, this, [this, child](int exitCode, QProcess::ExitStatus status) {
         QString failure;
         if (status != QProcess::NormalExit)
             failure = QStringLiteral("the writing process ended abnormally");
         else if (exitCode != 0)
             failure = QStringLiteral("the writing process ended with code %1").arg(exitCode);
+        if (child == m_child && status == QProcess::NormalExit && exitCode == kRecordLaterExitCode
+            && !m_childPass.isEmpty()) {
+            m_kept.append(m_childPass);
+            while (m_kept.size() > kKeptPasses)
+                m_kept.removeFirst();
+        }
         childFinished(child, failure);
     });
     QObject::connect(child, &QProcess::errorOccurred, this, [this, child](QProcess::ProcessError error) {

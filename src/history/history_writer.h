@@ -23,6 +23,9 @@ inline constexpr char kRecordCommand[] = "record-history";
 inline constexpr char kRecordFailurePrefix[] = "zovrek: record-history: ";
 inline constexpr char kLeaveUnshownOption[] = "--leave-unshown";
 inline constexpr char kShownOption[] = "--shown";
+// Its exit code when the pass may well be written later (a lock held past the busy time-out,
+// a full disk): the window keeps the pass and sends it again before its next one.
+inline constexpr int kRecordLaterExitCode = 75;
 
 // The window's way into History.db. Each drive pass is written by a short-lived process of
 // the program itself (`zovrek record-history`), so SQLite is never loaded into the window for
@@ -36,6 +39,8 @@ class HistoryWriter : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kDefaultChildTimeout { 60000 };
+    // At most this many passes wait for a locked or full database; the oldest go first.
+    static constexpr int kKeptPasses = 24;
     // How long the end of the program waits for the pass being written and those queued.
     static constexpr std::chrono::milliseconds kEndWait { 10000 };
 
@@ -78,7 +83,9 @@ private:
     bool m_started = false;
     bool m_ending = false;
     QList<QByteArray> m_queue; // each pass as the JSON its process reads
+    QList<QByteArray> m_kept; // passes that could not be written yet, sent before the next pass
     QProcess *m_child = nullptr;
+    QByteArray m_childPass;
     QDeadlineTimer m_childDeadline;
     QTimer m_childTimer;
     std::function<void(const QStringList &)> m_notify;

@@ -1,6 +1,7 @@
 #include "sql_history_store.h"
 
 #include "history_store.h"
+#include "records/event_log.h"
 #include "records/logger.h"
 #include "state/api.h"
 
@@ -17,14 +18,38 @@ namespace {
 
 constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
 
-// SQLite's own result codes, as Qt SQL passes them on: the file is damaged or is no database.
-bool isDamage(const QSqlError &error)
+// SQLite's primary result code of a failure (Qt SQL passes the extended one on).
+int primaryCode(const QSqlError &error)
 {
-    const QString code = error.nativeErrorCode();
-    return code == QLatin1String("11") || code == QLatin1String("26");
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xff : -1;
 }
 
-// The numbered migrations: entry N brings a database from version N to N + 1.
+// SQLite's codes: 5 busy, 6 locked, 13 full, 11 damaged, 26 not a database.
+HistoryError::Kind kindOf(const QSqlError &error)
+{
+    switch (primaryCode(error)) {
+    case 5:
+    case 6:
+        return HistoryError::Kind::Busy;
+    case 13:
+        return HistoryError::Kind::Full;
+    case 11:
+    case 26:
+        return HistoryError::Kind::Damaged;
+    default:
+        return HistoryError::Kind::Other;
+    }
+}
+
+[[noreturn]] void fail(const QString &what, const QSqlError &error)
+{
+    throw HistoryError((what + QStringLiteral(": ") + error.text()).toStdString(), kindOf(error));
+}
+
+// The numbered migrations: entry N brings a database from version N to N + 1. They run in
+// one write transaction that also reads the version, whatever their number.
 const QList<QStringList> &migrations()
 {
     static const QList<QStringList> steps {
@@ -164,18 +189,62 @@ QSqlQuery &SqlHistoryStore::statement(const QString &sql)
 
 void SqlHistoryStore::open()
 {
-    QString failure;
-    if (openAndMigrate(failure))
+    try {
+        openAndMigrate();
         return;
-    if (!QFileInfo::exists(m_path))
-        throw HistoryError("History.db cannot be made: " + failure.toStdString());
-    moveAside(failure);
-    if (!openAndMigrate(failure))
-        throw HistoryError("History.db cannot be begun anew: " + failure.toStdString());
+    } catch (const HistoryError &error) {
+        if (error.kind() != HistoryError::Kind::Damaged)
+            throw;
+        moveAside(QString::fromUtf8(error.what()));
+    }
+    try {
+        openAndMigrate();
+    } catch (const HistoryError &error) {
+        throw HistoryError(std::string("History.db cannot be begun anew: ") + error.what(), error.kind());
+    }
 }
 
-// False with the reason when the file is not a usable database of this or an older version.
-bool SqlHistoryStore::openAndMigrate(QString &failure)
+void SqlHistoryStore::closeConnection()
+{
+    m_statements.clear();
+    m_unprepared.clear();
+    QSqlDatabase db = database();
+    if (db.isValid())
+        db.close();
+}
+
+// A link planted at one of the database's names would have SQLite write wherever it points.
+// The file is made here when missing, so that it is its owner's alone from the start: SQLite
+// gives its -wal and -shm files the mode of the database.
+void SqlHistoryStore::checkFiles() const
+{
+    for (const char *suffix : { "", "-wal", "-shm", "-journal" }) {
+        const QString name = m_path + QLatin1String(suffix);
+        if (QFileInfo(name).isSymLink())
+            throw HistoryError(
+                QStringLiteral("History.db cannot be opened: %1 is a symbolic link, which is not followed")
+                    .arg(name)
+                    .toStdString());
+    }
+    QFile file(m_path);
+    if (!file.exists() && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && !file.exists())
+        throw HistoryError(("History.db cannot be made: " + file.errorString()).toStdString());
+}
+
+// Throws HistoryError of the failure's kind; the connection is closed then.
+void SqlHistoryStore::openAndMigrate()
+{
+    checkFiles();
+    try {
+        migrate();
+    } catch (const HistoryError &) {
+        closeConnection();
+        throw;
+    }
+}
+
+void SqlHistoryStore::migrate()
 {
     {
         QSqlDatabase db = QSqlDatabase::contains(m_connection)
@@ -183,63 +252,63 @@ bool SqlHistoryStore::openAndMigrate(QString &failure)
             : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(m_path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
-        if (!db.open()) {
-            failure = db.lastError().text();
-            return false;
-        }
+        if (!db.open())
+            fail(QStringLiteral("History.db cannot be opened"), db.lastError());
     }
     QSqlDatabase db = database();
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
-        failure = query.lastError().text();
-        db.close();
-        return false;
-    }
-    const int version = query.value(0).toInt();
-    if (version > HistoryStore::kSchemaVersion) {
-        failure = QStringLiteral("made by a newer version (%1)").arg(version);
-        db.close();
-        return false;
-    }
-    if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")) || !query.next()
-        || query.value(0).toString() != QLatin1String("ok")) {
-        failure = query.lastError().isValid() ? query.lastError().text() : query.value(0).toString();
-        db.close();
-        return false;
-    }
-    query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    const auto version = [&query]() {
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+            fail(QStringLiteral("History.db cannot be read"), query.lastError());
+        const int found = query.value(0).toInt();
+        query.finish();
+        // Neither is damage: a later version's data is kept for that version to read.
+        if (found < 0 || found > HistoryStore::kSchemaVersion)
+            throw HistoryError(QStringLiteral("History.db has schema version %1, which this version of Zovrek "
+                                              "does not know (it reads up to %2); it is left as it is")
+                                   .arg(found)
+                                   .arg(HistoryStore::kSchemaVersion)
+                                   .toStdString(),
+                HistoryError::Kind::NewerVersion);
+        return found;
+    };
+    const int found = version();
+    if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")) || !query.next())
+        fail(QStringLiteral("History.db cannot be checked"), query.lastError());
+    if (query.value(0).toString() != QLatin1String("ok"))
+        throw HistoryError(
+            ("History.db is damaged: " + query.value(0).toString()).toStdString(), HistoryError::Kind::Damaged);
+    query.finish();
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+        fail(QStringLiteral("History.db cannot be opened"), query.lastError());
+    query.finish();
     query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     query.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    for (int step = version; step < HistoryStore::kSchemaVersion; ++step) {
-        db.transaction();
-        bool ok = true;
-        for (const QString &statement : migrations().at(step)) {
-            if (!query.exec(statement)) {
-                ok = false;
-                break;
+    if (found == HistoryStore::kSchemaVersion)
+        return;
+    // Read again under the write lock: another run may have brought it up meanwhile.
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        fail(QStringLiteral("History.db cannot be brought up to date"), query.lastError());
+    try {
+        for (int step = version(); step < HistoryStore::kSchemaVersion; ++step) {
+            for (const QString &statement : migrations().at(step)) {
+                if (!query.exec(statement))
+                    fail(QStringLiteral("History.db cannot be brought up to date"), query.lastError());
             }
+            if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(step + 1)))
+                fail(QStringLiteral("History.db cannot be brought up to date"), query.lastError());
         }
-        if (ok)
-            ok = query.exec(QStringLiteral("PRAGMA user_version = %1").arg(step + 1));
-        if (!ok || !db.commit()) {
-            failure = query.lastError().text();
-            db.rollback();
-            db.close();
-            return false;
-        }
+        if (!query.exec(QStringLiteral("COMMIT")))
+            fail(QStringLiteral("History.db cannot be brought up to date"), query.lastError());
+    } catch (const HistoryError &) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        throw;
     }
-    return true;
 }
 
 void SqlHistoryStore::moveAside(const QString &reason)
 {
-    m_statements.clear();
-    m_unprepared.clear();
-    {
-        QSqlDatabase db = database();
-        if (db.isValid())
-            db.close();
-    }
+    closeConnection();
     const QString aside = m_path + QStringLiteral(".damaged-")
         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmsszzz"));
     QFile::rename(m_path, aside);
@@ -248,8 +317,10 @@ void SqlHistoryStore::moveAside(const QString &reason)
         if (QFile::exists(side))
             QFile::rename(side, aside + QLatin1String(suffix));
     }
-    records::Logger::log(QStringLiteral("History.db could not be read (%1); moved aside as %2 and begun anew")
-                             .arg(reason.simplified(), QFileInfo(aside).fileName()));
+    const QString line = QStringLiteral("History.db could not be read (%1); moved aside as %2 and begun anew")
+                             .arg(reason.simplified(), QFileInfo(aside).fileName());
+    records::Logger::log(line);
+    records::appendEvent(line);
     try {
         Api::instance().saveLogToFile();
     } catch (const std::exception &) {
@@ -285,7 +356,7 @@ qint64 SqlHistoryStore::driveId(const DriveIdentity &drive, bool create)
     query.addBindValue(nonNull(drive.size));
     query.addBindValue(nonNull(drive.disk));
     if (!query.exec())
-        throw HistoryError("a drive cannot be stored: " + query.lastError().text().toStdString());
+        fail(QStringLiteral("a drive cannot be stored"), query.lastError());
     return query.lastInsertId().toLongLong();
 }
 
@@ -309,10 +380,13 @@ QList<StoredAlert> SqlHistoryStore::record(const QList<Reading> &readings, const
         QSqlDatabase db = database();
         QList<StoredAlert> raised;
         QString failure;
-        bool damaged = false;
-        if (!db.transaction()) {
-            failure = db.lastError().text();
-            damaged = isDamage(db.lastError());
+        HistoryError::Kind kind = HistoryError::Kind::Other;
+        // The write lock is taken at once: a transaction that read first and then wanted to
+        // write could not wait for another writer, and would fail at once with "locked".
+        QSqlQuery control(db);
+        if (!control.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            failure = control.lastError().text();
+            kind = kindOf(control.lastError());
         } else {
             try {
                 // Prepared once per store: a pass runs the same few statements per drive.
@@ -331,10 +405,8 @@ QList<StoredAlert> SqlHistoryStore::record(const QList<Reading> &readings, const
                                                "text, mute_value) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
                 QSqlQuery &lift = statement(QStringLiteral("DELETE FROM mutes WHERE drive_id = ? AND attribute = ?"));
                 auto check = [&](QSqlQuery &query) {
-                    if (!query.exec()) {
-                        damaged = damaged || isDamage(query.lastError());
-                        throw HistoryError(query.lastError().text().toStdString());
-                    }
+                    if (!query.exec())
+                        fail(QStringLiteral("History.db cannot be written"), query.lastError());
                 };
 
                 for (const Reading &reading : readings) {
@@ -378,17 +450,18 @@ QList<StoredAlert> SqlHistoryStore::record(const QList<Reading> &readings, const
                     }
                 }
                 thin(readings.isEmpty() ? QDateTime::currentMSecsSinceEpoch() : readings.constLast().time);
-                if (db.commit())
+                if (control.exec(QStringLiteral("COMMIT")))
                     return raised;
-                failure = db.lastError().text();
-                damaged = damaged || isDamage(db.lastError());
+                failure = control.lastError().text();
+                kind = kindOf(control.lastError());
             } catch (const HistoryError &error) {
                 failure = QString::fromUtf8(error.what());
+                kind = error.kind();
             }
-            db.rollback();
+            control.exec(QStringLiteral("ROLLBACK"));
         }
-        if (!damaged || attempt > 0)
-            throw HistoryError("the reading was not stored: " + failure.toStdString());
+        if (kind != HistoryError::Kind::Damaged || attempt > 0)
+            throw HistoryError("the reading was not stored: " + failure.toStdString(), kind);
         moveAside(failure);
         open();
     }
@@ -411,11 +484,11 @@ void SqlHistoryStore::thin(qint64 now)
     query.bindValue(QStringLiteral(":cutoff"), cutoff);
     query.bindValue(QStringLiteral(":day"), kDayMs);
     if (!query.exec())
-        throw HistoryError("old readings cannot be thinned: " + query.lastError().text().toStdString());
+        fail(QStringLiteral("old readings cannot be thinned"), query.lastError());
     query.prepare(QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('thinned_day', ?)"));
     query.addBindValue(day);
     if (!query.exec())
-        throw HistoryError(query.lastError().text().toStdString());
+        fail(QStringLiteral("old readings cannot be thinned"), query.lastError());
 }
 
 QList<Reading> SqlHistoryStore::readings(const QString &serial, std::optional<qint64> since)
@@ -435,7 +508,7 @@ QList<Reading> SqlHistoryStore::readings(const QString &serial, std::optional<qi
     if (since)
         query.bindValue(QStringLiteral(":since"), *since);
     if (!query.exec())
-        throw HistoryError("the readings cannot be read: " + query.lastError().text().toStdString());
+        fail(QStringLiteral("the readings cannot be read"), query.lastError());
     QList<Reading> found;
     while (query.next())
         found.append(readingOfRow(query));
@@ -463,7 +536,7 @@ QList<StoredAlert> SqlHistoryStore::alerts(const QString &driveKey)
             "a.attribute AND m.value = a.mute_value) FROM alerts a JOIN drives d ON d.id = a.drive_id"),
         driveKey, "a.id DESC");
     if (!query.exec())
-        throw HistoryError("the alerts cannot be read: " + query.lastError().text().toStdString());
+        fail(QStringLiteral("the alerts cannot be read"), query.lastError());
     QList<StoredAlert> found;
     while (query.next()) {
         StoredAlert stored;
@@ -495,18 +568,24 @@ QList<StoredAlert> SqlHistoryStore::unnotifiedAlerts()
 void SqlHistoryStore::markNotified(const QList<qint64> &alertIds)
 {
     QSqlDatabase db = database();
-    db.transaction();
+    QSqlQuery control(db);
+    if (!control.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        fail(QStringLiteral("the alerts cannot be marked shown"), control.lastError());
     QSqlQuery query(db);
     query.prepare(QStringLiteral("UPDATE alerts SET notified = 1 WHERE id = ?"));
     for (const qint64 id : alertIds) {
         query.addBindValue(id);
         if (!query.exec()) {
-            db.rollback();
-            throw HistoryError("the alerts cannot be marked shown: " + query.lastError().text().toStdString());
+            const QSqlError error = query.lastError();
+            control.exec(QStringLiteral("ROLLBACK"));
+            fail(QStringLiteral("the alerts cannot be marked shown"), error);
         }
     }
-    if (!db.commit())
-        throw HistoryError("the alerts cannot be marked shown: " + db.lastError().text().toStdString());
+    if (!control.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError error = control.lastError();
+        control.exec(QStringLiteral("ROLLBACK"));
+        fail(QStringLiteral("the alerts cannot be marked shown"), error);
+    }
 }
 
 void SqlHistoryStore::mute(const QString &driveKey, const Mute &mute)
@@ -519,7 +598,7 @@ void SqlHistoryStore::mute(const QString &driveKey, const Mute &mute)
     query.addBindValue(QDateTime::currentMSecsSinceEpoch());
     query.addBindValue(driveKey);
     if (!query.exec())
-        throw HistoryError("the mute cannot be stored: " + query.lastError().text().toStdString());
+        fail(QStringLiteral("the mute cannot be stored"), query.lastError());
 }
 
 void SqlHistoryStore::unmute(const QString &driveKey, const QString &attribute)
@@ -530,7 +609,7 @@ void SqlHistoryStore::unmute(const QString &driveKey, const QString &attribute)
     query.addBindValue(attribute);
     query.addBindValue(driveKey);
     if (!query.exec())
-        throw HistoryError("the mute cannot be taken back: " + query.lastError().text().toStdString());
+        fail(QStringLiteral("the mute cannot be taken back"), query.lastError());
 }
 
 QList<StoredMute> SqlHistoryStore::mutes(const QString &driveKey)
@@ -563,7 +642,7 @@ QList<GraphPoint> SqlHistoryStore::graph(const QString &driveKey, qint64 from, q
     query.bindValue(QStringLiteral(":width"), width);
     QList<GraphPoint> points;
     if (!query.exec())
-        throw HistoryError("the graph cannot be read: " + query.lastError().text().toStdString());
+        fail(QStringLiteral("the graph cannot be read"), query.lastError());
     while (query.next()) {
         GraphPoint point;
         point.time = query.value(0).toLongLong();

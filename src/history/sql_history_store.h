@@ -35,7 +35,10 @@ public:
 
 private:
     void open();
-    bool openAndMigrate(QString &failure);
+    void openAndMigrate();
+    void migrate();
+    void checkFiles() const;
+    void closeConnection();
     void moveAside(const QString &reason);
     qint64 driveId(const DriveIdentity &drive, bool create);
     QList<Mute> mutesOf(qint64 driveId);

@@ -1,8 +1,9 @@
 #include "textfile.h"
 
+#include "platform/file_write.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace metrics {
 
@@ -20,19 +21,9 @@ std::optional<QString> textfileFolderProblem(const QString &folder)
 
 std::optional<QString> writeTextfile(const QString &folder, const QByteArray &content)
 {
-    const QString path = QDir(folder).filePath(QLatin1String(textfileName));
-    // The temporary file is named zovrek.prom.XXXXXX, which the collector's *.prom never reads.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    const auto readableByAll
-        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    // Leaving without commit() removes the temporary file.
-    if (!file.setPermissions(readableByAll) || file.write(content) != content.size())
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    if (!file.commit())
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    return std::nullopt;
+    // Written beside the old file under a hidden name, which the collector's *.prom never reads.
+    return platform::replaceFile(
+        QDir(folder).filePath(QLatin1String(textfileName)), content, platform::kSharedFileMode);
 }
 
 } // namespace metrics

@@ -122,10 +122,14 @@ private:
     QPointer<QNetworkReply> m_reply;
 };
 
-QCoro::Task<HttpResponse> send(Method method, QString url, QByteArray body, QByteArray contentType)
+QCoro::Task<HttpResponse> send(Method method, QString url, QByteArray body, QByteArray contentType, qint64 maxBytes)
 {
+    const int timeout = static_cast<int>(Settings::current().networkTimeout.count());
     QNetworkRequest request { QUrl(url) };
-    request.setTransferTimeout(static_cast<int>(Settings::current().networkTimeout.count()));
+    request.setTransferTimeout(timeout);
+    // A redirect is followed only on the host it came from: a download never lands elsewhere.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     // The coroutine resumes inside the reply's own finished() emission, which a time-out
@@ -135,9 +139,40 @@ QCoro::Task<HttpResponse> send(Method method, QString url, QByteArray body, QByt
     QNetworkReply *const reply
         = method == Method::Get ? lease.manager().get(request) : lease.manager().post(request, body);
     const ReplyHold hold(reply);
+    // The transfer time-out starts again with every byte; the whole request has this long. The
+    // timer and the reason go with the reply: the coroutine may resume inside their signals.
+    const auto stopped = std::make_shared<QString>();
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, stopped, timeout] {
+        *stopped = QStringLiteral("no whole answer within %1 ms").arg(timeout);
+        reply->abort();
+    });
+    deadline->start(timeout);
+    const auto tooLarge = [reply, stopped, maxBytes](qint64 size) {
+        if (size <= maxBytes || !stopped->isEmpty())
+            return;
+        *stopped = QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes);
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
+        tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [tooLarge](qint64 received, qint64) {
+        tooLarge(received);
+    });
     co_await NextEmission(*reply, &QNetworkReply::finished, [reply] { return reply->isFinished(); }, Qt::DirectConnection);
+    deadline->stop();
 
+    if (!stopped->isEmpty())
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(url, *stopped).toStdString());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A redirect that was not followed is no answer: its body is the other host's pointer.
+    const int code = status.toInt();
+    if (reply->error() == QNetworkReply::InsecureRedirectError || (code >= 300 && code < 400))
+        throw std::runtime_error(QStringLiteral("%1: redirected to another host (%2), which is not followed")
+                                     .arg(url, QUrl(url).resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location")))).host())
+                                     .toStdString());
     if (!status.isValid())
         throw std::runtime_error(QStringLiteral("%1: %2").arg(url, reply->errorString()).toStdString());
     co_return HttpResponse { status.toInt(), reply->rawHeaderPairs(), reply->readAll() };
@@ -145,14 +180,14 @@ QCoro::Task<HttpResponse> send(Method method, QString url, QByteArray body, QByt
 
 } // namespace
 
-QCoro::Task<HttpResponse> httpGet(QString url)
+QCoro::Task<HttpResponse> httpGet(QString url, qint64 maxBytes)
 {
-    co_return co_await send(Method::Get, std::move(url), {}, {});
+    co_return co_await send(Method::Get, std::move(url), {}, {}, maxBytes);
 }
 
-QCoro::Task<HttpResponse> httpPost(QString url, QByteArray body, QByteArray contentType)
+QCoro::Task<HttpResponse> httpPost(QString url, QByteArray body, QByteArray contentType, qint64 maxBytes)
 {
-    co_return co_await send(Method::Post, std::move(url), std::move(body), std::move(contentType));
+    co_return co_await send(Method::Post, std::move(url), std::move(body), std::move(contentType), maxBytes);
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include <QUrl>
+#include <cstdio>
 #include <optional>
 
 namespace platform {
@@ -26,16 +27,41 @@ Settings Settings::fromEnvironment(const QProcessEnvironment &environment)
     take("ZOVREK_SCRIPT_SIGNER", settings.scriptSigner);
     take("ZOVREK_SCRIPT_CA", settings.scriptCa);
     take("ZOVREK_SMART_CAPTURE", settings.smartCapture);
-    bool ok = false;
-    const qint64 timeout = environment.value(QStringLiteral("ZOVREK_NETWORK_TIMEOUT_MS")).toLongLong(&ok);
-    if (ok && timeout > 0)
-        settings.networkTimeout = std::chrono::milliseconds(timeout);
+    const QString timeoutText = environment.value(QStringLiteral("ZOVREK_NETWORK_TIMEOUT_MS"));
+    if (!timeoutText.isEmpty()) {
+        if (const std::optional<qint64> timeout = timeoutMilliseconds(timeoutText))
+            settings.networkTimeout = std::chrono::milliseconds(*timeout);
+        else
+            settings.refused.append(QStringLiteral("zovrek: ZOVREK_NETWORK_TIMEOUT_MS must be a whole number of "
+                                                   "milliseconds from 1 to %1 (%2 is used), not '%3'")
+                                        .arg(kMaxTimeoutMs)
+                                        .arg(static_cast<qint64>(settings.networkTimeout.count()))
+                                        .arg(timeoutText.simplified()));
+    }
     return settings;
+}
+
+std::optional<qint64> timeoutMilliseconds(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isDigit() || c.unicode() > 0x7f)
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < 1 || value > kMaxTimeoutMs)
+        return std::nullopt;
+    return value;
 }
 
 const Settings &Settings::current()
 {
-    static const Settings fromProcess = fromEnvironment(QProcessEnvironment::systemEnvironment());
+    static const Settings fromProcess = [] {
+        Settings settings = fromEnvironment(QProcessEnvironment::systemEnvironment());
+        for (const QString &line : settings.refused)
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        return settings;
+    }();
     return g_testSettings ? *g_testSettings : fromProcess;
 }
 

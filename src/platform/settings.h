@@ -2,9 +2,18 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
+#include <optional>
 #include <chrono>
 
 namespace platform {
+
+// An hour: the longest time-out a setting may give; past it a request or a program is hung.
+inline constexpr qint64 kMaxTimeoutMs = 3600000;
+
+// A time-out setting's value: a whole number of milliseconds from 1 to kMaxTimeoutMs, written
+// in plain digits; nothing for any other text.
+std::optional<qint64> timeoutMilliseconds(const QString &text);
 
 // The settings the program leaves to its installer. There is no settings file: each has a
 // built-in default and an environment variable that overrides it (tests point the
@@ -33,8 +42,11 @@ struct Settings {
     // accepts the connection and never answers costs seconds, not minutes.
     std::chrono::milliseconds networkTimeout { 30000 };
 
+    // One line for each setting that was refused (its default kept); current() prints them on
+    // standard error once.
+    QStringList refused;
     // Defaults overridden by the variables set (and not empty) in `environment`. A time-out
-    // that is not a positive whole number keeps the default.
+    // that timeoutMilliseconds refuses keeps the default.
     static Settings fromEnvironment(const QProcessEnvironment &environment);
 
     // The process's settings, read from its environment on first use and kept for the run.

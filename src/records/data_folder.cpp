@@ -2,6 +2,7 @@
 #include "data_folder_notice.h"
 
 #include "platform/data_folder_choice.h"
+#include "platform/file_write.h"
 #include "platform/platform.h"
 
 #include <QDir>
@@ -26,7 +27,12 @@ QString errorLogPath()
 
 bool makeDataFolder()
 {
-    return QDir().mkpath(platform::dataFolder());
+    const QString folder = platform::dataFolder();
+    // A folder in the user's home holds one person's data; the machine-wide one is read by all.
+    const QString home = QDir::homePath();
+    const bool usersOwn = !home.isEmpty() && home != QLatin1String("/")
+        && QDir::cleanPath(folder).startsWith(QDir::cleanPath(home) + QLatin1Char('/'));
+    return platform::makeFolders(folder, usersOwn ? platform::kPrivateFolderMode : platform::kSharedFolderMode);
 }
 
 namespace {

@@ -3,7 +3,10 @@
 #include "state/api.h"
 #include "data_folder.h"
 #include "data_logger.h"
+#include "event_log.h"
+#include "logger.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,31 +35,56 @@ bool sameSummary(const Json &stored, const Json &fresh)
 // would empty a log that the other made in between (nor is a planted link followed).
 void createIfMissing(const QString &path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (QFileInfo(path).absolutePath() == QFileInfo(dataLogPath()).absolutePath())
+        makeDataFolder();
+    else
+        QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return;
     if (!QFileInfo(path).isFile())
         throw DataLogError("cannot create " + path.toStdString() + ": " + file.errorString().toStdString());
 }
 
+// A log that cannot be read would fail every later run: it is kept beside the new one as
+// "Datalog.json.damaged-<time>" for whoever wants to look at it, and the log begins anew.
+Json keepDamaged(const QString &path, const std::string &reason)
+{
+    const QString aside = path + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmsszzz"));
+    if (!QFile::rename(path, aside))
+        throw DataLogError("cannot read " + path.toStdString() + " (" + reason + ") nor move it aside");
+    const QString line = QStringLiteral("%1 could not be read (%2); kept as %3 and begun anew")
+                             .arg(QFileInfo(path).fileName(), QString::fromStdString(reason).simplified(),
+                                 QFileInfo(aside).fileName());
+    Logger::log(line);
+    appendEvent(line);
+    return Json::object();
+}
+
 // An empty text stands for an empty object.
 Json readStoredLog(const QString &path)
 {
+    // What a link points to is no log of ours: neither read nor moved, and never written.
+    if (QFileInfo(path).isSymLink())
+        throw DataLogError("cannot write " + path.toStdString() + ": it is a symbolic link, which is not followed");
     createIfMissing(path);
     const std::optional<std::string> text = readUtf8File(path);
-    if (!text)
-        throw DataLogError("cannot read " + path.toStdString() + " as UTF-8 text");
+    if (!text) {
+        if (QFile(path).open(QIODevice::ReadOnly))
+            return keepDamaged(path, "it is not UTF-8 text");
+        throw DataLogError("cannot read " + path.toStdString());
+    }
     if (text->empty())
         return Json::object();
     Json stored;
     try {
         stored = parseJson(*text);
     } catch (const RecordsError &error) {
-        throw DataLogError(error.what());
+        return keepDamaged(path, error.what());
     }
     if (!stored.is_object())
-        throw DataLogError(path.toStdString() + " does not hold a JSON object");
+        return keepDamaged(path, "it does not hold a JSON object");
     return stored;
 }
 
@@ -90,6 +118,16 @@ MergeResult mergeDataLog(const QString &path, const FileWriter &write)
 {
     const DataLogger::Snapshot snapshot = DataLogger::snapshot();
     Json stored = readStoredLog(path);
+    // A stored entry that a fresh one would replace and that is no object: the log is damaged.
+    for (const Json &entry : snapshot.entries) {
+        if (!entry.is_object() || entry.size() != 1)
+            continue;
+        const auto place = stored.find(entry.begin().key());
+        if (place != stored.end() && !place->is_object()) {
+            stored = keepDamaged(path, "the stored entry \"" + entry.begin().key() + "\" is not an object");
+            break;
+        }
+    }
     MergeResult result;
     result.written = mergeEntries(stored, snapshot.entries);
     if (result.written) {

@@ -1,7 +1,9 @@
 #include "json_file.h"
 
+#include "event_log.h"
+#include "platform/file_write.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace records {
@@ -64,11 +66,10 @@ QByteArray jsonText(const Json &value)
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw RecordsError("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw RecordsError("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    if (const std::optional<QString> failure = platform::replaceFile(path, bytes, platform::kPrivateFileMode)) {
+        appendEvent(QStringLiteral("a write was refused, the file kept as it was: ") + *failure);
+        throw RecordsError(failure->toStdString());
+    }
 }
 
 } // namespace records

@@ -33,8 +33,9 @@ Json parseJson(const std::string &text);
 // could never be read back, so it is refused rather than written or silently altered.
 QByteArray jsonText(const Json &value);
 
-// Replaces the file through QSaveFile, so a crash leaves either the old file or the new
-// one, never half of it. The folder must exist. Throws RecordsError.
+// Replaces the file as platform::replaceFile does, readable by its owner only: a crash or a
+// full disk leaves the old file whole. The folder must exist. Throws RecordsError with one
+// line naming the file.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 } // namespace records

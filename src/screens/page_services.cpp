@@ -1,6 +1,7 @@
 #include "page_services.h"
 
 #include "drives/drive_library.h"
+#include "platform/file_write.h"
 #include "platform/known_folders.h"
 #include "reports/drive_report.h"
 #include "reports/report_computer_facts.h"
@@ -18,7 +19,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -142,9 +142,8 @@ QCoro::Task<bool> shareByEmail(QByteArray pdf, QString fileName)
     if (!folder.isValid())
         co_return false;
     const QString path = folder.filePath(fileName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-        qCWarning(lcScreens) << "the shared report could not be written:" << file.errorString();
+    if (const std::optional<QString> failure = platform::replaceFile(path, pdf, platform::kUserFileMode)) {
+        qCWarning(lcScreens) << "the shared report could not be written:" << *failure;
         co_return false;
     }
     co_return QProcess::startDetached(program, { QStringLiteral("--attach"), path });

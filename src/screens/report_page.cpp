@@ -1,6 +1,7 @@
 #include "report_page.h"
 
 #include "pdf_preview.h"
+#include "platform/file_write.h"
 #include "reports/page_format.h"
 #include "screens_logging.h"
 #include "shell/message_dialog.h"
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -289,12 +289,11 @@ QString MyApp2::saveAsFile()
         if (path.isEmpty())
             return {};
     }
-    QSaveFile file(path);
-    // QSaveFile replaces the old report in one step, so a failed write keeps the earlier one whole.
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-        qCWarning(lcScreens) << "the report could not be saved to" << path << ":" << file.errorString();
+    // Replaced in one step once written and synced, so a failed write keeps the earlier one whole.
+    if (const std::optional<QString> failure = platform::replaceFile(path, pdf, platform::kUserFileMode)) {
+        qCWarning(lcScreens) << "the report could not be saved to" << path << ":" << *failure;
         showProblem(tr("Save"),
-            tr("The report could not be saved to %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+            tr("The report could not be saved to %1: %2").arg(QDir::toNativeSeparators(path), *failure));
         return {};
     }
     const bool opened = m_services.openFile && m_services.openFile(path);

@@ -124,6 +124,21 @@ TEST_F(ProgramTest, AHostThatNeverAnswersOnlyDelaysTheStart)
     EXPECT_TRUE(output(program).contains(QStringLiteral("the window shows that it is starting")));
 }
 
+// A host that sends one byte a second never lets a per-byte time-out expire: the time-out
+// covers each whole request, so the main page still comes up.
+TEST_F(ProgramTest, AHostThatTricklesOnlyDelaysTheStart)
+{
+    LocalHttpServer trickling;
+    trickling.setTrickle(std::chrono::seconds(1));
+    registerComputer();
+    QProcess *program = startProgram(environment(trickling.url(), 1500));
+    const bool shown = spinUntil(
+        [&] { return mainPageWasShown() || program->state() == QProcess::NotRunning; }, std::chrono::seconds(60));
+    ASSERT_EQ(program->state(), QProcess::Running) << output(program).toStdString();
+    EXPECT_TRUE(shown) << output(program).toStdString();
+    EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("installtest.ps1")))) << "no part of the body is kept";
+}
+
 TEST_F(ProgramTest, TheStartsRequestsShareOneConnectionToTheHost)
 {
     LocalHttpServer hosts;

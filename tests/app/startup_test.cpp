@@ -240,6 +240,49 @@ TEST_F(StartupTest, DownloadStoresWhateverBodyArrives)
     EXPECT_FALSE(QFile::exists(maintenanceScriptPath())) << "a failed download leaves no script behind";
 }
 
+// A download ends at its size limit, at the request's whole time-out however slowly the bytes
+// come, and at a redirect to another host; a redirect on the same host is followed.
+TEST_F(StartupTest, DownloadsStopAtTheirLimitsAndStayOnTheirHost)
+{
+    LocalHttpServer other(QHostAddress(QStringLiteral("127.0.0.2")));
+    other.serve(QStringLiteral("/installtest.ps1"), { 200, "from elsewhere" });
+    const QString script = QStringLiteral("/zovrek_remake/download/installtest.ps1");
+    const auto download = []() -> QCoro::Task<QString> {
+        try {
+            co_await Startup().downloadFile();
+        } catch (const std::exception &error) {
+            co_return QString::fromUtf8(error.what());
+        }
+        co_return QString();
+    };
+
+    m_server.serve(script, { 200, QByteArray(10 * 1024 * 1024, 'x') });
+    EXPECT_TRUE(QCoro::waitFor(download()).contains(QStringLiteral("larger than 1048576 bytes")));
+    EXPECT_FALSE(QFile::exists(maintenanceScriptPath())) << "nothing of a body past the limit is written";
+
+    m_server.serve(script, { 302, "", (other.url() + QStringLiteral("/installtest.ps1")).toUtf8() });
+    EXPECT_TRUE(QCoro::waitFor(download()).contains(QStringLiteral("redirected to another host (127.0.0.2)")));
+    EXPECT_TRUE(other.requestedPaths.isEmpty()) << other.requestedPaths.join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(maintenanceScriptPath()));
+
+    m_server.serve(QStringLiteral("/moved.ps1"), { 200, "same host" });
+    m_server.serve(script, { 302, "", (m_server.url() + QStringLiteral("/moved.ps1")).toUtf8() });
+    EXPECT_EQ(QCoro::waitFor(download()), QString());
+    EXPECT_EQ(read(QStringLiteral("installtest.ps1")), QByteArray("same host"));
+
+    m_server.serve(QStringLiteral("/zovrek_remake/download/zovrekTest.xml"),
+        { 200, "<Version>2.0</Version>" + QByteArray(100 * 1024, ' ') });
+    EXPECT_EQ(QCoro::waitFor(Api::instance().getUpdateVersion()), std::nullopt);
+    EXPECT_TRUE(records::Logger::messages().join(u' ').contains(QStringLiteral("larger than 65536 bytes")));
+
+    // One byte a tenth of a second, of a hundred thousand: each byte would restart a transfer time-out.
+    m_server.setTrickle(std::chrono::milliseconds(100));
+    m_settings.networkTimeout = std::chrono::milliseconds(500);
+    platform::Settings::setCurrentForTesting(&m_settings);
+    EXPECT_TRUE(QCoro::waitFor(download()).contains(QStringLiteral("no whole answer within 500 ms")));
+    EXPECT_FALSE(QFile::exists(maintenanceScriptPath()));
+}
+
 TEST_F(StartupTest, UpdateVersionLogsWhatItCannotRead)
 {
     m_server.serve(QStringLiteral("/zovrek_remake/download/zovrekTest.xml"), { 200, "<x>nothing</x>" });

@@ -326,7 +326,9 @@ TEST_F(BatteryPanelLog, LogsTheBatteryEntryOnlyWhenTheStepFoundABattery)
     EXPECT_EQ(log["batteryData"].begin().key(), "dOLC");
     EXPECT_FALSE(api.batteryHealth) << "the panel never changes the battery fields";
 
-    write(inData(QStringLiteral("Datalog.json")), "[]");
+    // A log that cannot be written (a damaged one is kept aside and begun anew): a planted link.
+    QFile::remove(inData(QStringLiteral("Datalog.json")));
+    ASSERT_TRUE(QFile::link(inData(QStringLiteral("missing.json")), inData(QStringLiteral("Datalog.json"))));
     QCoro::waitFor(getBattData(api));
     ASSERT_EQ(records::Logger::messages().size(), 1);
     EXPECT_TRUE(records::Logger::messages().at(0).startsWith(

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -81,18 +82,21 @@ TEST(CollectCommand, NoDrivesIsOneLineAndExitOne)
     EXPECT_FALSE(QFile::exists(programData.path() + QStringLiteral("/Zovrek/Zovrek.json")));
 }
 
-// A damaged Datalog.json fails the run for the scheduler (exit code and one line), yet the
-// profile is refreshed and the damaged log is left as it was for a person to look at.
+// A Datalog.json that cannot be written (a link planted at its name, never followed) fails the
+// run for the scheduler (exit code and one line), yet the profile is refreshed and what the link
+// points to is left as it was. A damaged log is kept aside instead (history_cli_test).
 TEST(CollectCommand, ADataLogThatCannotBeWrittenIsOneLineAndExitOne)
 {
     QTemporaryDir programData;
+    QTemporaryDir elsewhere;
     const QString folder = programData.path() + QStringLiteral("/Zovrek");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QByteArray damaged("{\"driveNumber0\": {\"driveHealth\": 9");
-    QFile log(folder + QStringLiteral("/Datalog.json"));
+    QFile log(elsewhere.filePath(QStringLiteral("Datalog.json")));
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
     ASSERT_EQ(log.write(damaged), damaged.size());
     log.close();
+    ASSERT_TRUE(QFile::link(log.fileName(), folder + QStringLiteral("/Datalog.json")));
     writeRegisteredProfile(folder);
 
     QProcess zovrek;
@@ -116,7 +120,8 @@ TEST(CollectCommand, ADataLogThatCannotBeWrittenIsOneLineAndExitOne)
     const std::optional<std::string> text = records::readUtf8File(folder + QStringLiteral("/Zovrek.json"));
     ASSERT_TRUE(text.has_value()) << "the profile is written all the same";
     EXPECT_FALSE(records::parseJson(*text).at("data").at("hddCapacity").get<std::string>().empty());
-    EXPECT_EQ(records::readUtf8File(folder + QStringLiteral("/Datalog.json")), damaged.toStdString());
+    EXPECT_EQ(records::readUtf8File(log.fileName()), damaged.toStdString());
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Datalog.json")).isSymLink());
 }
 
 TEST(CollectCommand, TakesNoArguments)

@@ -173,7 +173,8 @@ TEST(HistoryCommands, WithoutTheHistoryModuleTheHistoryCommandsFailInOneLine)
     const Case cases[] = {
         { { QStringLiteral("history"), QStringLiteral("--json") }, 1, "zovrek: " + missing },
         { { QStringLiteral("alerts") }, 1, "zovrek: " + missing },
-        { { QStringLiteral("collect") }, 0, "zovrek: collect: the history was not stored: " + missing },
+        // The readings were not kept: a scheduled collect must see that it failed.
+        { { QStringLiteral("collect") }, 1, "zovrek: collect: the history was not stored: " + missing },
     };
     for (const Case &c : cases) {
         const ZovrekRun run = runZovrek(c.arguments, capture.path(), programData.path(), program);
@@ -199,26 +200,44 @@ TEST(HistoryCommands, WithoutTheHistoryModuleTheHistoryCommandsFailInOneLine)
     EXPECT_EQ(Json::parse(history.out.toStdString()).size(), status.size()) << "the first collect's readings only";
 }
 
-// A data log that cannot be written fails the collect as before (exit 1, one line), and the
-// alerts of its reading are printed all the same.
-TEST(HistoryCommands, CollectWithADamagedDataLogExitsOneAndPrintsItsAlerts)
+// A damaged data log is kept beside a new one (one line in events.log, which outlives the run's
+// log.txt): the collect and every later one go on, and the alerts of its reading are printed.
+TEST(HistoryCommands, CollectWithADamagedDataLogKeepsItAsideAndGoesOn)
 {
     QTemporaryDir capture;
     QTemporaryDir programData;
     copyFixtures(capture.path());
     ASSERT_EQ(runZovrek({ QStringLiteral("collect") }, capture.path(), programData.path()).exitCode, 0);
-    QFile log(programData.path() + QStringLiteral("/Zovrek/Datalog.json"));
+    const QString folder = programData.path() + QStringLiteral("/Zovrek");
+    QFile log(folder + QStringLiteral("/Datalog.json"));
     ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    log.write("{\"driveNumber0\": {\"driveHealth\": 9");
+    const QByteArray damaged = "{\"driveNumber0\": {\"driveHealth\": 9";
+    log.write(damaged);
     log.close();
 
     setReallocated(capture.path(), 20);
     const ZovrekRun run = runZovrek({ QStringLiteral("collect") }, capture.path(), programData.path());
-    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("zovrek: collect: the data log was not written: ")) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QList<QByteArray> raised = alertLines(run.out);
     ASSERT_EQ(raised.size(), 1) << run.out.toStdString();
     EXPECT_EQ(raised.first(), "Reallocated sectors on ST3000DM001-1ER166 (Z501MAQ5) grew from 8 to 20");
+    const QStringList aside = QDir(folder).entryList({ QStringLiteral("Datalog.json.damaged-*") }, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(folder + u'/' + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(Json::parse(log.readAll().toStdString()).contains("driveNumber0")) << "a new log was begun";
+    log.close();
+
+    // The next start's log.txt no longer says so; events.log still does.
+    ASSERT_EQ(runZovrek({ QStringLiteral("collect") }, capture.path(), programData.path()).exitCode, 0);
+    QFile events(folder + QStringLiteral("/events.log"));
+    ASSERT_TRUE(events.open(QIODevice::ReadOnly));
+    const QByteArray lines = events.readAll();
+    EXPECT_EQ(lines.count('\n'), 1) << lines.toStdString();
+    EXPECT_TRUE(lines.contains("Datalog.json could not be read")) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(aside.first().toUtf8())) << lines.toStdString();
 }
 
 // A disk without S.M.A.R.T. data has no health to keep: the history holds the drive beside it only.

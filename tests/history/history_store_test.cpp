@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -124,7 +125,6 @@ TEST_F(HistoryStoreTest, DamagedDatabaseIsMovedAsideAndBegunAnew)
                 file.open(QIODevice::ReadWrite);
                 file.resize(file.size() / 2);
             } },
-        { "newer version", [](const QString &path) { runSql(path, { QStringLiteral("PRAGMA user_version = 99") }); } },
     };
     for (const DamageCase &c : cases) {
         QFile::remove(dbPath());
@@ -209,6 +209,64 @@ TEST_F(HistoryStoreTest, OlderReadingsAreThinnedToOnePerDriveAndDay)
     EXPECT_EQ(store.readings(QStringLiteral("A"), kStart + 95 * kDay).size(), 5 * 6);
 }
 
+// A version this program does not know (a later one's, or none at all) is no damage: the file
+// is left exactly as it is, for the version that made it.
+TEST_F(HistoryStoreTest, AnUnknownVersionIsLeftAsItIs)
+{
+    for (const int version : { HistoryStore::kSchemaVersion + 1, 99, -1 }) {
+        QFile::remove(dbPath());
+        {
+            HistoryStore store(dbPath());
+            store.record({ reading(kStart, 1) }, {});
+        }
+        runSql(dbPath(),
+            { QStringLiteral("PRAGMA user_version = %1").arg(version), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)") });
+        QFile file(dbPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        try {
+            HistoryStore store(dbPath());
+            ADD_FAILURE() << version << ": opened";
+        } catch (const history::HistoryError &error) {
+            EXPECT_EQ(error.kind(), history::HistoryError::Kind::NewerVersion) << version;
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("schema version %1").arg(version)))
+                << error.what();
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << version;
+        EXPECT_TRUE(asideFiles().isEmpty()) << version;
+    }
+}
+
+// A new file is its owner's alone, and a link planted at any of its names is never followed.
+TEST_F(HistoryStoreTest, ANewFileIsPrivateAndNoLinkIsFollowed)
+{
+    const mode_t mask = ::umask(0);
+    {
+        HistoryStore store(dbPath());
+        store.record({ reading(kStart, 1) }, {});
+        // While it is open, with its side files.
+        for (const char *suffix : { "", "-wal", "-shm" }) {
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(dbPath() + QLatin1String(suffix)).constData(), &info), 0) << suffix;
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << suffix;
+        }
+    }
+    ::umask(mask);
+
+    QTemporaryDir elsewhere;
+    for (const char *suffix : { "", "-wal", "-journal" }) {
+        QDir(m_dir.path() + QStringLiteral("/Zovrek")).removeRecursively();
+        QDir().mkpath(m_dir.path() + QStringLiteral("/Zovrek"));
+        const QString target = elsewhere.filePath(QStringLiteral("target%1").arg(QLatin1String(suffix)));
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::link(target, dbPath() + QLatin1String(suffix)));
+        EXPECT_THROW(HistoryStore store(dbPath()), history::HistoryError) << suffix;
+        EXPECT_FALSE(QFileInfo::exists(target)) << suffix << ": made through the link";
+    }
+}
+
 TEST_F(HistoryStoreTest, LockedByAnotherProgramTimesOut)
 {
     HistoryStore store(dbPath(), 200);
@@ -218,7 +276,12 @@ TEST_F(HistoryStoreTest, LockedByAnotherProgramTimesOut)
     ASSERT_TRUE(other.open());
     QSqlQuery hold(other);
     ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
-    EXPECT_THROW(store.record({ reading(kStart + 1, 2) }, {}), history::HistoryError);
+    try {
+        store.record({ reading(kStart + 1, 2) }, {});
+        ADD_FAILURE() << "written under another program's lock";
+    } catch (const history::HistoryError &error) {
+        EXPECT_EQ(error.kind(), history::HistoryError::Kind::Busy) << error.what();
+    }
     hold.exec(QStringLiteral("ROLLBACK"));
     hold.finish();
     other.close();

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
+#include <unistd.h>
 #include <sstream>
 
 using namespace zovrek::native;
@@ -349,6 +351,59 @@ TEST(NativeProcessRunner, AProgramThatHangsIsKilledWithWhatItStarted)
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.exitStatus, -1);
     EXPECT_NE(result.failure.find("no answer within 200 ms"), std::string::npos) << result.failure;
+}
+
+// A program that answers in full and ends, leaving a child that holds its output open: the
+// answer is read when the program ends, not at the time-out, and the child goes with it.
+TEST(NativeProcessRunner, AnAnswerIsReadWhenTheProgramEndsWhateverItsChildrenDo)
+{
+    char pidFile[] = "/tmp/zovrek-child-XXXXXX";
+    const int fd = mkstemp(pidFile);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const auto started = std::chrono::steady_clock::now();
+    ProcessResult result = runProcess(
+        { "sh", "-c", "sleep 600 & echo $! > \"$1\"; printf '{\"answer\": 1}'; exit 0", "sh", pidFile },
+        std::chrono::milliseconds(20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << "waited for the time-out";
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0) << result.failure;
+    EXPECT_EQ(result.output, "{\"answer\": 1}");
+    std::ifstream in(pidFile);
+    pid_t child = 0;
+    in >> child;
+    unlink(pidFile);
+    ASSERT_GT(child, 0);
+    // Killed; reaped by init once this test's process is not its parent.
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        gone = !stat || (close != std::string::npos && text.size() > close + 2 && text[close + 2] == 'Z');
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << "the child " << child << " is still running";
+}
+
+// A time-out setting is a whole number of milliseconds from 1 to an hour; anything else keeps
+// the default, with one line saying so.
+TEST(NativeLiveSource, ATimeOutSettingOutOfItsRangeKeepsTheDefault)
+{
+    const struct {
+        const char *text;
+        long long expected;
+    } cases[] = { { "1500", 1500 }, { "1", 1 }, { "3600000", 3600000 }, { "0", 60000 }, { "-5", 60000 },
+        { "3600001", 60000 }, { "9223372036854775807", 60000 }, { "99999999999999999999", 60000 },
+        { "1.5", 60000 }, { " 5", 60000 }, { "+5", 60000 }, { "abc", 60000 } };
+    for (const auto &c : cases) {
+        setenv("ZOVREK_SMARTCTL_TIMEOUT_MS", c.text, 1);
+        std::ostringstream problems;
+        EXPECT_EQ(smartctlTimeoutFromEnvironment(&problems).count(), c.expected) << c.text;
+        EXPECT_EQ(linesOf(problems.str()).size(), c.expected == 60000 ? 1u : 0u) << c.text << ": " << problems.str();
+    }
+    unsetenv("ZOVREK_SMARTCTL_TIMEOUT_MS");
 }
 
 } // namespace

@@ -433,7 +433,8 @@ TEST_F(CrashSafety, KilledWritersLeaveTheOldOrTheNewRecords)
         const std::vector<std::string> left = leftovers(folder());
         bool newLeftover = false;
         for (const std::string &name : left) {
-            EXPECT_TRUE(name.starts_with("Zovrek.json.") || name.starts_with("Datalog.json."))
+            // A killed write leaves its hidden temporary file beside the record.
+            EXPECT_TRUE(name.starts_with(".Zovrek.json.") || name.starts_with(".Datalog.json."))
                 << "an unknown file in the data folder: " << name;
             newLeftover = leftoverNames.insert(name).second || newLeftover;
         }

@@ -1,6 +1,7 @@
 #include "records/data_folder.h"
 #include "records/data_log.h"
 #include "records/json_file.h"
+#include "records/logger.h"
 #include "records_fixture.h"
 
 #include <QDir>
@@ -138,7 +139,9 @@ TEST_F(DataLog, MergeAddsReplacesOrKeepsEachEntry)
     }
 }
 
-TEST_F(DataLog, DamagedFilesFailAndKeepTheEntries)
+// A log that cannot be read would fail every later run: it is kept whole beside the new one,
+// with one line in the error log and in events.log, and the entries go into a new log.
+TEST_F(DataLog, DamagedFilesAreKeptAsideAndANewLogBegun)
 {
     const std::pair<const char *, QByteArray> cases[] = {
         { "array", "[]" },
@@ -151,16 +154,25 @@ TEST_F(DataLog, DamagedFilesFailAndKeepTheEntries)
         { "nested deeper than 64 levels",
             "{\"driveNumber0\": {\"x\": " + QByteArray(63, '[') + QByteArray(63, ']') + "}}" },
     };
+    const QDir folder = QFileInfo(dataLog()).absoluteDir();
     for (const auto &[name, content] : cases) {
+        for (const QString &aside : folder.entryList({ QStringLiteral("Datalog.json.damaged-*") }, QDir::Files))
+            QFile::remove(folder.filePath(aside));
+        QFile::remove(folder.filePath(QStringLiteral("events.log")));
+        records::Logger::clearForTesting();
         writeBytes(dataLog(), content);
-        const FileIdentity before = identity(dataLog());
         DataLogger::clearMessages();
         DataLogger::log(driveEntry("0", "new", 100.0, 22));
-        DataLogger::log(batteryEntry("new", 80));
-        EXPECT_THROW(Api::instance().saveDataLogToFile(false), records::DataLogError) << name;
-        EXPECT_EQ(DataLogger::messages().size(), 2u) << name;
-        EXPECT_EQ(stored(), content) << name;
-        EXPECT_EQ(identity(dataLog()), before) << name;
+        Api::instance().saveDataLogToFile(false);
+        EXPECT_TRUE(DataLogger::messages().empty()) << name;
+        EXPECT_EQ(stored(), records::jsonText(driveEntry("0", "new", 100.0, 22))) << name;
+        const QStringList aside = folder.entryList({ QStringLiteral("Datalog.json.damaged-*") }, QDir::Files);
+        ASSERT_EQ(aside.size(), 1) << name;
+        EXPECT_EQ(readBytes(folder.filePath(aside.first())), content) << name;
+        const QByteArray events = readBytes(folder.filePath(QStringLiteral("events.log"))).value_or(QByteArray());
+        EXPECT_EQ(events.count('\n'), 1) << name << ": " << events.toStdString();
+        EXPECT_TRUE(events.contains("kept as " + aside.first().toUtf8())) << name << ": " << events.toStdString();
+        EXPECT_EQ(records::Logger::messages().size(), 1) << name;
     }
 }
 

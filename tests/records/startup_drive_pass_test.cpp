@@ -1,8 +1,13 @@
 #include "records/data_folder.h"
 #include "records/data_log.h"
 #include "records/json_file.h"
+#include "records/logger.h"
 #include "records/startup_drive_pass.h"
 #include "records_fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 using records::DataLogger;
 using records::Json;
@@ -156,8 +161,6 @@ TEST_F(StartupDrivePass, FailuresEndThePassOrSkipTheEntry)
             { "driveNumber1" }, { notUploaded } },
         { "free and total space both 0", { drive("0:M:476 GB:C:[0/0 GB]"), dataDrive() }, std::nullopt, { "0", "1" },
             { "driveNumber1" }, { notUploaded } },
-        { "a damaged data log fails each merge", { systemDrive(), dataDrive() }, QByteArray("[]"), { "0", "1" }, {},
-            { notSaved, notSaved } },
         { "a drive listed twice is recorded once", { systemDrive(), systemDrive() }, std::nullopt, { "0" },
             { "driveNumber0" }, {} },
     };
@@ -185,12 +188,28 @@ TEST_F(StartupDrivePass, FailuresEndThePassOrSkipTheEntry)
     }
 }
 
+// A link at the log's name is never followed: each merge fails, and its entries wait.
 TEST_F(StartupDrivePass, AFailedMergeLeavesTheEntriesForTheNextMerge)
 {
-    writeBytes(dataLog(), "[]");
+    QTemporaryDir elsewhere;
+    QDir().mkpath(QFileInfo(dataLog()).absolutePath());
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("other.json")), dataLog()));
+    records::Logger::clearForTesting();
     records::buildSpecificAttributeDisplays({ systemDrive(), dataDrive() }, api);
     ASSERT_EQ(DataLogger::messages().size(), 2u);
     EXPECT_EQ(DataLogger::messages()[1].begin().key(), "driveNumber1");
+    EXPECT_EQ(records::Logger::messages().size(), 2) << "one line for each failed merge";
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("other.json"))));
+}
+
+// A damaged log is kept aside; the pass's entries go into a new one.
+TEST_F(StartupDrivePass, ADamagedDataLogIsKeptAsideAndTheEntriesGoOn)
+{
+    writeBytes(dataLog(), "[]");
+    records::buildSpecificAttributeDisplays({ systemDrive(), dataDrive() }, api);
+    EXPECT_TRUE(DataLogger::messages().empty());
+    EXPECT_EQ(storedKeys(), std::vector<std::string>({ "driveNumber0", "driveNumber1" }));
+    EXPECT_EQ(QFileInfo(dataLog()).absoluteDir().entryList({ QStringLiteral("Datalog.json.damaged-*") }).size(), 1);
 }
 
 TEST_F(StartupDrivePass, AnUnchangedSecondStartLeavesTheFileAlone)
