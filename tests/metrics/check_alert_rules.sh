@@ -17,7 +17,7 @@ fi
 promtool check rules "$rules"
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 mkdir "$work/before" "$work/after" "$work/data"
 cp "$source"/tests/fixtures/smartctl/*.json "$work/before/"
 cp "$source"/tests/fixtures/smartctl/*.json "$work/after/"
@@ -32,7 +32,7 @@ done
 # Every series as a scrape of the exporter on host1 gives it: the value before for 24 hourly
 # samples, then the value after. The collection's time is the sample's own.
 series() { grep -v '^#' "$1" | grep -v '^zovrek_collect_timestamp_seconds' | sed 's/ [^ ]*$//' ; }
-valueOf() { grep -F "$1 " "$2" | head -n 1 | awk '{print $NF}'; }
+valueOf() { awk -v series="$1 " 'index($0, series) == 1 { print $NF; exit }' "$2"; }
 {
   echo "rule_files: ['$rules']"
   echo "evaluation_interval: 1h"
@@ -49,4 +49,4 @@ valueOf() { grep -F "$1 " "$2" | head -n 1 | awk '{print $NF}'; }
   printf "      - series: 'zovrek_collect_timestamp_seconds{instance=\"host1\"}'\n        values: '0+3600x24'\n"
   cat "$source/tests/metrics/alert_rules_expected.yml"
 } >"$work/test.yml"
-promtool test rules "$work/test.yml" || { cat -n "$work/test.yml" | head -80; exit 1; }
+promtool test rules "$work/test.yml"

@@ -84,7 +84,9 @@ grep -qx 'EnvironmentFile=-/etc/default/zovrek' "$work/root/lib/systemd/system/z
 grep -qx 'TryExec=zovrek' "$work/root/etc/xdg/autostart/example.zovrek.Zovrek.desktop" \
   || { echo "FAIL: the autostart entry would start a removed program"; exit 1; }
 
-# The units as systemd reads them; the service's sandbox keeps its exposure at 5 or below.
+# The units as systemd reads them, beside this machine's targets and slices (the unpacked tree
+# has none); the service's sandbox keeps its exposure at 5 or below.
+cp -n /lib/systemd/system/*.target /lib/systemd/system/*.slice "$work/root/lib/systemd/system/"
 systemd-analyze verify --man=no --root="$work/root" "$work/root/lib/systemd/system/zovrek-collect.service" \
   "$work/root/lib/systemd/system/zovrek-collect.timer"
 exposure="$(systemd-analyze security --offline=true --root="$work/root" zovrek-collect.service 2>&1 \
@@ -93,12 +95,17 @@ echo "exposure of zovrek-collect.service: $exposure"
 awk -v e="$exposure" 'BEGIN { exit !(e != "" && e <= 5) }' || { echo "FAIL: exposure '$exposure' is above 5"; exit 1; }
 
 # A report of the unpacked program takes its fonts from the package's links into Debian's font
-# packages (the program never looks into the source tree); without the links it falls back.
+# packages, which the package depends on (this machine's, as an install would find them); the
+# program never looks into the source tree. Fontconfig is given no fonts of its own, so that
+# no system font can stand in: without the links the report has no Open Sans.
+ln -s /usr/share/fonts "$work/root/usr/share/fonts"
+printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n' \
+  "$work/fontconfig-cache" >"$work/fonts.conf"
 report_env=(env PROGRAMDATA="$work/data" ZOVREK_SMART_CAPTURE="$source/tests/fixtures/smartctl"
-  ZOVREK_API_URL=http://127.0.0.1:9 ZOVREK_DOWNLOAD_URL=http://127.0.0.1:9)
+  ZOVREK_API_URL=http://127.0.0.1:9 ZOVREK_DOWNLOAD_URL=http://127.0.0.1:9 FONTCONFIG_FILE="$work/fonts.conf")
 "${report_env[@]}" "$work/root/usr/bin/zovrek" report smart --output "$work/report.pdf"
 pdffonts "$work/report.pdf" >"$work/fonts"
-grep -qE '^[A-Z]{6}\+OpenSans .* yes +yes' "$work/fonts" || { cat "$work/fonts"; echo "FAIL: the installed report lacks Open Sans"; exit 1; }
+grep -qE '^[A-Z]{6}\+OpenSans-Bold .* yes +yes' "$work/fonts" || { cat "$work/fonts"; echo "FAIL: the installed report lacks Open Sans"; exit 1; }
 rm "$work/root/usr/share/zovrek/assets/fonts/OpenSans-Regular.ttf"
 "${report_env[@]}" "$work/root/usr/bin/zovrek" report smart --output "$work/report-without.pdf"
 if pdffonts "$work/report-without.pdf" | grep -q OpenSans; then
