@@ -199,7 +199,7 @@ TEST(MetricsCommand, NvmeAndAtaDrivesInOneScrapeWithTheDashboardFigures)
         const QString name = line.section(QLatin1Char('{'), 0, 0).section(QLatin1Char(' '), 0, 0);
         ++samplesByFamily[name.toStdString()];
         if (name.startsWith(QLatin1String("zovrek_drive_"))) {
-            EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(R"(,device="(sd[a-z]|ada3|nvme0|nvme0n1)")"))))
+            EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(R"re(,device="(sd[a-z]|ada3|nvme0|nvme0n1)")re"))))
                 << line.toStdString();
         }
         if (name.startsWith(QLatin1String("zovrek_drive_attribute_")) && line.contains(QLatin1String("device=\"nvme")))
