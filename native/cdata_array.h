@@ -49,6 +49,9 @@ ZOVREK_NATIVE_EXPORT int32_t driveProblem(int32_t driveIndex, char *buffer, int3
 // as the result why no drive could be read: 0 drives were read, 1 no smartctl, 2 no
 // administrator rights, 3 no disk.
 ZOVREK_NATIVE_EXPORT int32_t lastDrivePass(char *buffer, int32_t size);
+// The kernel's names ("sdb") of the disks the latest pass left asleep, one a line, in `buffer`;
+// returns how many.
+ZOVREK_NATIVE_EXPORT int32_t lastSleepingDrives(char *buffer, int32_t size);
 
 // libharddrive_info: writes the "|"-separated hardware text, NUL-terminated, into
 // `buffer` (always leaving at least one zero byte).

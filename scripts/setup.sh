@@ -15,7 +15,7 @@ fi
 program_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qcoro-qt6-dev qt6-pdf-dev libqt6sql6-sqlite
-  nlohmann-json3-dev libgumbo-dev libssl-dev libcairo2-dev libpango1.0-dev fonts-open-sans libxcb1-dev
+  nlohmann-json3-dev libgumbo-dev libssl-dev libcairo2-dev libpango1.0-dev fonts-open-sans fonts-liberation2 libxcb1-dev
   # e-mail and webhook notifications (SMTP, SMTPS, HTTPS)
   libcurl4-openssl-dev
   smartmontools util-linux

@@ -34,6 +34,8 @@ struct DriveReading {
     std::string model;
     std::string serial;
     std::string devicePath;
+    std::string kernelName; // the disk's name in the kernel ("sda", "nvme0n1"), "" when not known
+    std::string firmware;
     uint64_t sizeBytes = 0;
     DriveProtocol protocol = DriveProtocol::Other;
     std::vector<SmartAttribute> attributes;

@@ -292,6 +292,11 @@ DriveList describeDrives(std::vector<DriveReading> drives, std::string_view lsbl
     for (size_t position = 0; position < order.size(); ++position) {
         size_t i = order[position];
         const DriveVolumes volumes = diskOfDrive[i] ? volumesOf(disks[*diskOfDrive[i]]) : DriveVolumes {};
+        // lsblk names the disk ("nvme0n1" where smartctl was given the controller "/dev/nvme0").
+        if (diskOfDrive[i] && !disks[*diskOfDrive[i]].name.empty())
+            drives[i].kernelName = disks[*diskOfDrive[i]].name;
+        else if (!drives[i].devicePath.empty())
+            drives[i].kernelName = drives[i].devicePath.substr(drives[i].devicePath.rfind('/') + 1);
         list.descriptions.push_back(driveDescription(position, drives[i], volumes));
         list.drives.push_back(std::move(drives[i]));
     }
@@ -343,6 +348,7 @@ DriveList readLiveSystem(const std::string &smartctlProgram, std::ostream &probl
 {
     std::vector<DriveReading> drives;
     UnreadDevices unread;
+    std::vector<std::string> asleep;
     bool smartctlMissing = false;
     bool rightsMissing = false;
     auto leaveOut = [&](const std::string &path, const std::string &reason) {
@@ -398,6 +404,7 @@ DriveList readLiveSystem(const std::string &smartctlProgram, std::ostream &probl
                     continue;
                 }
                 if (options.leaveSleepersAsleep && reportsStandby(run.output)) {
+                    asleep.push_back(path.substr(path.rfind('/') + 1));
                     const DriveReading *last = nullptr;
                     if (options.lastReadings) {
                         auto found = options.lastReadings->find(path);
@@ -437,6 +444,7 @@ DriveList readLiveSystem(const std::string &smartctlProgram, std::ostream &probl
         lsblk.output.clear();
     }
     DriveList list = describeDrives(std::move(drives), lsblk.output, unread);
+    list.asleep = std::move(asleep);
     bool anyRead = std::any_of(
         list.drives.begin(), list.drives.end(), [](const DriveReading &drive) { return drive.problem.empty(); });
     if (!anyRead) {

@@ -24,6 +24,8 @@ struct DriveList {
     std::vector<DriveReading> drives;
     std::vector<std::string> descriptions; // one per drive, same order
     PassOutcome outcome = PassOutcome::DrivesRead;
+    // The kernel's names of the disks left asleep (standby) by this pass, listed or not.
+    std::vector<std::string> asleep;
 };
 
 struct ProcessResult {

@@ -395,6 +395,12 @@ ParsedDrive parseSmartctlOutput(std::string_view text, std::optional<int> proces
     DriveReading drive;
     drive.model = modelOf(root);
     drive.serial = textOf(root, "serial_number");
+    drive.firmware = textOf(root, "firmware_version");
+    // The name smartctl read the drive under; a caller that knows the disk's own name replaces it.
+    if (const json *device = member(root, "device")) {
+        const std::string name = textOf(*device, "name");
+        drive.kernelName = name.substr(name.rfind('/') + 1);
+    }
     const json *device = member(root, "device");
     drive.devicePath = device ? textOf(*device, "name") : std::string();
     const json *capacity = member(root, "user_capacity");

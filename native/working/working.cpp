@@ -1,5 +1,6 @@
 // libworking: the drives and their S.M.A.R.T. attributes behind the C interface.
 #include "cdata_array.h"
+#include "drive_details.h"
 #include "drive_kinds.h"
 #include "drive_serials.h"
 #include "drive_source.h"
@@ -29,6 +30,7 @@ struct LibraryState {
     // The last reading of every disk read so far, by device path: what a sleeping disk shows.
     std::map<std::string, DriveReading> lastReadings;
     std::string lastProblems;
+    std::vector<std::string> lastAsleep;
     zovrek::native::PassOutcome lastOutcome = zovrek::native::PassOutcome::DrivesRead;
     // One pass at a time: callers on several threads would otherwise run smartctl side by side.
     std::mutex passMutex;
@@ -38,6 +40,7 @@ std::mutex &currentMutex = state.currentMutex;
 std::vector<DriveReading> &currentDrives = state.currentDrives;
 std::map<std::string, DriveReading> &lastReadings = state.lastReadings;
 std::string &lastProblems = state.lastProblems;
+std::vector<std::string> &lastAsleep = state.lastAsleep;
 zovrek::native::PassOutcome &lastOutcome = state.lastOutcome;
 std::mutex &passMutex = state.passMutex;
 
@@ -196,6 +199,7 @@ CDataArray *initializeDrivesWithOptions(int32_t options)
             std::lock_guard lock(currentMutex);
             lastProblems = problems.str();
             lastOutcome = list.outcome;
+            lastAsleep = list.asleep;
             for (const auto &drive : list.drives) {
                 if (drive.problem.empty() && !drive.devicePath.empty())
                     lastReadings[drive.devicePath] = drive;
@@ -241,6 +245,17 @@ int32_t lastDrivePass(char *buffer, int32_t size)
     if (buffer && size > 0)
         zovrek::native::copyTextToBuffer(lastProblems, buffer, size);
     return static_cast<int32_t>(lastOutcome);
+}
+
+int32_t lastSleepingDrives(char *buffer, int32_t size)
+{
+    std::lock_guard lock(currentMutex);
+    std::string names;
+    for (const std::string &name : lastAsleep)
+        names += name + '\n';
+    if (buffer && size > 0)
+        zovrek::native::copyTextToBuffer(names, buffer, size);
+    return static_cast<int32_t>(lastAsleep.size());
 }
 
 void freeInitializeCDataArray(CDataArray *array)
@@ -324,5 +339,51 @@ CDriveVerdictArray *GetDriveVerdicts(void)
 void FreeDriveVerdicts(CDriveVerdictArray *verdicts)
 {
     freeVerdicts(verdicts);
+}
+
+void FreeDriveDetails(CDriveDetailsArray *details)
+{
+    if (!details)
+        return;
+    for (int32_t i = 0; details->drives && i < details->count; ++i) {
+        std::free(details->drives[i].device);
+        std::free(details->drives[i].firmware);
+    }
+    std::free(details->drives);
+    std::free(details);
+}
+
+CDriveDetailsArray *GetDriveDetails(void)
+{
+    try {
+        std::lock_guard lock(currentMutex);
+        auto *details = static_cast<CDriveDetailsArray *>(std::calloc(1, sizeof(CDriveDetailsArray)));
+        if (!details || currentDrives.empty())
+            return details;
+        details->drives = static_cast<CDriveDetails *>(std::calloc(currentDrives.size(), sizeof(CDriveDetails)));
+        if (!details->drives) {
+            std::free(details);
+            return nullptr;
+        }
+        details->count = static_cast<int32_t>(currentDrives.size());
+        for (size_t i = 0; i < currentDrives.size(); ++i) {
+            const DriveReading &drive = currentDrives[i];
+            CDriveDetails &out = details->drives[i];
+            out.device = copyText(drive.kernelName);
+            out.firmware = copyText(drive.firmware);
+            if (!out.device || !out.firmware) {
+                FreeDriveDetails(details);
+                return nullptr;
+            }
+            out.sizeBytes = drive.sizeBytes;
+            out.protocol = drive.protocol == zovrek::native::DriveProtocol::Nvme ? ZOVREK_PROTOCOL_NVME
+                : drive.protocol == zovrek::native::DriveProtocol::Ata           ? ZOVREK_PROTOCOL_ATA
+                                                                                 : ZOVREK_PROTOCOL_OTHER;
+        }
+        return details;
+    } catch (const std::exception &error) {
+        std::cerr << "zovrek: reading the drives' details failed: " << error.what() << '\n';
+        return nullptr;
+    }
 }
 }

@@ -1,13 +1,16 @@
 #include "cli.h"
 
+#include "app/drive_pass.h"
 #include "drives/drive_data.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_library.h"
 #include "drives/drive_summary.h"
 #include "drives/health.h"
+#include "history/alert_rules.h"
 #include "history/history_writer.h"
 #include "history_command.h"
 #include "output_text.h"
+#include "metrics/drive_counters.h"
 #include "metrics/drive_metrics.h"
 #include "metrics/exposition_text.h"
 #include "metrics/textfile.h"
@@ -19,10 +22,14 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QTextStream>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <string_view>
 
 namespace cli {
 namespace {
@@ -160,20 +167,29 @@ QString statusText(const QList<DriveStatus> &statuses, DrivePassOutcome outcome)
 // The drives as the metrics show them, each with the serial number read in its own pass.
 std::vector<metrics::DriveMetrics> driveMetrics(const QList<DriveStatus> &statuses)
 {
+    const history::TemperatureLimits limits
+        = history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment());
     std::vector<metrics::DriveMetrics> result;
     for (qsizetype i = 0; i < statuses.size(); ++i) {
         const DriveStatus &status = statuses.at(i);
         const DriveData &drive = *status.drive;
         metrics::DriveMetrics sample { .disk = utf8(status.summary.disk),
             .serial = utf8(drive.serialNumber),
+            .device = utf8(drive.device),
             .model = utf8(status.summary.model),
             .type = utf8(status.type),
             .size = utf8(status.summary.size),
-            .healthPercent = status.health };
+            .firmware = utf8(drive.firmware),
+            .healthPercent = status.health,
+            .nvme = drive.nvme };
+        if (drive.capacityBytes > 0)
+            sample.capacityBytes = static_cast<double>(drive.capacityBytes);
         bool isNumber = false;
         const double temperature = status.temperature.toDouble(&isNumber);
-        if (isNumber)
+        if (isNumber) {
             sample.temperatureCelsius = temperature;
+            sample.temperatureLimitCelsius = limits.limitFor(status.type);
+        }
         if (drive.verdict.reportsFailing())
             sample.smartFailed = true;
         else if (drive.verdict.assessment == DriveVerdict::Assessment::Passed)
@@ -186,28 +202,59 @@ std::vector<metrics::DriveMetrics> driveMetrics(const QList<DriveStatus> &status
                 .threshold = drive.thresholds.value(j),
                 .raw = metrics::hexNumber(utf8(drive.rawValues.value(j))) });
         }
+        metrics::deriveCounters(sample);
         result.push_back(std::move(sample));
     }
     return result;
 }
 
-// Reads every drive afresh and gives the exposition; `failure` says why the drives could not
-// be read. `earlierStepsSucceeded` false marks the collection failed even when they were;
-// `collect` leaves sleeping disks asleep, and they keep their last reading.
-std::string readDriveMetrics(bool earlierStepsSucceeded, DriveWake wake, QString &failure)
+// The exposition of a pass, read now unless `pass` holds one just read; `failure` says why the
+// drives could not be read, also when the library worked but could read none of them (no
+// smartctl, no rights). `earlierStepsSucceeded` false marks the collection failed even when
+// they were. A drive left asleep keeps the samples it had in `previous`, the exposition of the
+// collection before, so that a failing drive does not vanish from the monitoring (and its
+// alerts do not resolve) only because it sleeps.
+std::string driveMetricsText(bool earlierStepsSucceeded, DriveWake wake, std::optional<DrivePass> pass,
+    const QByteArray &previous, QString &failure)
 {
     metrics::CollectMetrics collect { .success = false,
         .timestampSeconds = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 };
     std::vector<metrics::DriveMetrics> drives;
+    std::vector<metrics::Sample> carried;
     try {
-        DriveLibrary &library = driveLibrary(platform::BindingSet::MainAndStartup);
-        const QList<DriveData> data = library.readAll(wake).drives;
-        drives = driveMetrics(evaluateAll(data));
-        collect.success = earlierStepsSucceeded;
+        if (!pass)
+            pass = driveLibrary(platform::BindingSet::MainAndStartup).readAll(wake);
+        drives = driveMetrics(evaluateAll(pass->drives));
+        std::set<std::string> asleep;
+        for (const QString &name : std::as_const(pass->asleep))
+            asleep.insert(utf8(name));
+        std::set<std::string> readNow;
+        for (metrics::DriveMetrics &drive : drives) {
+            // Listed with the reading the library kept from before it fell asleep.
+            drive.active = !asleep.contains(drive.device);
+            if (drive.active)
+                readNow.insert(drive.device);
+        }
+        carried
+            = metrics::sleepingDriveSamples(std::string_view(previous.constData(), previous.size()), asleep, readNow);
+        if (pass->outcome == DrivePassOutcome::NoSmartctl || pass->outcome == DrivePassOutcome::NoRights)
+            failure = drivePassOutcomeText(pass->outcome).remove(QStringLiteral("No drive could be read: "));
+        else
+            collect.success = earlierStepsSucceeded;
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what()).simplified();
     }
-    return metrics::exposition(drives, collect);
+    return metrics::exposition(drives, collect, carried);
+}
+
+// The textfile the collection before wrote; empty when there is none or it cannot be read.
+QByteArray previousTextfile(const QString &folder)
+{
+    QFile file(QDir(folder).filePath(QLatin1String(metrics::textfileName)));
+    constexpr qint64 kLargestTextfile = 64 * 1024 * 1024;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestTextfile)
+        return {};
+    return file.readAll();
 }
 
 } // namespace
@@ -339,8 +386,9 @@ QString helpText()
         "  --help           show this text\n"
         "  --version        show the program's version\n"
         "\n"
-        "Settings (environment): PROGRAMDATA, ZOVREK_SMART_CAPTURE, ZOVREK_SMARTCTL, ZOVREK_API_URL,\n"
-        "  ZOVREK_NETWORK_TIMEOUT_MS, ZOVREK_HDD_TEMP_LIMIT, ZOVREK_SSD_TEMP_LIMIT\n"
+        "Settings (environment): PROGRAMDATA, ZOVREK_SMART_CAPTURE, ZOVREK_SMARTCTL,\n"
+        "  ZOVREK_SMARTCTL_TIMEOUT_MS, ZOVREK_API_URL, ZOVREK_NETWORK_TIMEOUT_MS,\n"
+        "  ZOVREK_HDD_TEMP_LIMIT, ZOVREK_SSD_TEMP_LIMIT\n"
         "\n"
         "Alerts by e-mail and webhooks: targets in /etc/zovrek/notify.conf (a user's own in\n"
         "  $XDG_CONFIG_HOME/zovrek/notify.conf; ZOVREK_NOTIFY_CONFIG names another file), see\n"
@@ -414,9 +462,11 @@ int runCollect(const Collect &command, QTextStream &err)
         exitCode = 1;
     if (!textfile)
         return exitCode;
-    // Written even when the profile was not, so that the monitoring sees the failure.
+    // Written even when the profile was not, so that the monitoring sees the failure; from the
+    // pass the collection has just read, when it got that far.
     QString failure;
-    const std::string text = readDriveMetrics(exitCode == 0, DriveWake::LeaveAsleep, failure);
+    const std::string text = driveMetricsText(exitCode == 0, DriveWake::LeaveAsleep, takeLatestMainDrivePass(),
+        previousTextfile(command.textfileFolder), failure);
     if (!failure.isEmpty()) {
         err << "zovrek: collect: the drives could not be read: " << failure << '\n';
         exitCode = 1;
@@ -432,7 +482,7 @@ int runCollect(const Collect &command, QTextStream &err)
 int runMetrics(QTextStream &out, QTextStream &err)
 {
     QString failure;
-    out << QString::fromStdString(readDriveMetrics(true, DriveWake::MayWake, failure));
+    out << QString::fromStdString(driveMetricsText(true, DriveWake::MayWake, std::nullopt, {}, failure));
     if (failure.isEmpty())
         return 0;
     err << "zovrek: metrics: the drives could not be read: " << failure << '\n';

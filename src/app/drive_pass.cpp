@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -24,7 +25,18 @@ std::optional<EarlyPass> &earlyPass()
     return pass;
 }
 
+std::optional<DrivePass> &latestPass()
+{
+    static std::optional<DrivePass> pass;
+    return pass;
+}
+
 } // namespace
+
+std::optional<DrivePass> takeLatestMainDrivePass()
+{
+    return std::exchange(latestPass(), std::nullopt);
+}
 
 void startEarlyMainDrivePass(DriveWake wake)
 {
@@ -41,6 +53,7 @@ void startEarlyMainDrivePass(DriveWake wake)
 QCoro::Task<DrivePass> readMainDrives(DriveWake wake)
 {
     const std::optional<EarlyPass> early = std::exchange(earlyPass(), std::nullopt);
+    latestPass().reset();
     DrivePass pass;
     // Two statements, not one conditional expression: GCC mishandles the temporaries of a
     // co_await inside ?:.
@@ -50,6 +63,7 @@ QCoro::Task<DrivePass> readMainDrives(DriveWake wake)
         pass = co_await readDrivesInBackground(driveLibrary(platform::BindingSet::MainAndStartup), wake);
     for (const QString &problem : std::as_const(pass.problems))
         records::Logger::log(problem);
+    latestPass() = pass; // shares the drive lists, copies nothing
     co_return pass;
 }
 

@@ -3,6 +3,7 @@
 #include "drives/drive_library.h"
 
 #include <QCoro/QCoroTask>
+#include <optional>
 
 // The pass of the main page and start-up bindings on a worker thread: the window keeps
 // answering while smartctl runs. Each problem line of the pass goes to the error log.
@@ -11,6 +12,9 @@
 QCoro::Task<DrivePass> readMainDrives(DriveWake wake);
 // Starts the main page's first pass at once, beside the start-up steps before the page.
 void startEarlyMainDrivePass(DriveWake wake);
+// The latest pass `readMainDrives` gave, taken once: `collect` shows in its metrics the drives
+// it has just read instead of reading every drive a second time. None after a failed read.
+std::optional<DrivePass> takeLatestMainDrivePass();
 
 // The hardware facts (GetDriveInfo) on a worker thread. Throws as gatherHardwareFacts does.
 struct HardwareFacts;

@@ -26,6 +26,11 @@ struct DriveData {
     // report does not say or the library has no such entry.
     QString kind;
     DriveVerdict verdict; // from the library's verdict entry, beside the six columns
+    // From the library's details entry; empty or zero with a library that has none.
+    QString device; // the kernel's name of the disk ("sda", "nvme0n1"), as node_exporter names it
+    QString firmware;
+    quint64 capacityBytes = 0;
+    bool nvme = false; // the attributes are the NVMe health log, numbered in its order, not ATA ids
     // Why the drive has no S.M.A.R.T. data; empty for a drive that was read. Such a drive is
     // listed with its description only and never evaluated.
     QString noDataReason;

@@ -163,8 +163,11 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
             = reinterpret_cast<InitializeDrivesWithOptionsFn>(m_library.resolve("initializeDrivesWithOptions"));
         m_driveProblem = reinterpret_cast<TextQueryFn>(m_library.resolve("driveProblem"));
         m_lastDrivePass = reinterpret_cast<LastDrivePassFn>(m_library.resolve("lastDrivePass"));
+        m_lastSleepingDrives = reinterpret_cast<LastDrivePassFn>(m_library.resolve("lastSleepingDrives"));
         m_sendSerials = reinterpret_cast<SendDriveSerialsFn>(m_library.resolve("sendDriveSerials"));
         m_sendKinds = reinterpret_cast<SendDriveKindsFn>(m_library.resolve("sendDriveKinds"));
+        m_getDetails = reinterpret_cast<GetDriveDetailsFn>(m_library.resolve("GetDriveDetails"));
+        m_freeDetails = reinterpret_cast<FreeDriveDetailsFn>(m_library.resolve("FreeDriveDetails"));
         m_optionalResolved = true;
     }
 
@@ -195,6 +198,8 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
             pass.outcome = static_cast<DrivePassOutcome>(outcome);
         pass.problems = QString::fromUtf8(text.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    if (m_lastSleepingDrives && m_lastSleepingDrives(text.data(), static_cast<int32_t>(text.size())) > 0)
+        pass.asleep = QString::fromUtf8(text.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (int i = 0; i < descriptions.size(); ++i) {
         DriveData drive;
         drive.description = descriptions.at(i);
@@ -221,6 +226,20 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
     const QList<DriveVerdict> verdicts = receivedDriveVerdicts(static_cast<int>(pass.drives.size()));
     for (qsizetype i = 0; i < pass.drives.size(); ++i)
         pass.drives[i].verdict = verdicts.value(i);
+    if (m_getDetails && m_freeDetails) {
+        if (CDriveDetailsArray *details = m_getDetails()) {
+            const qsizetype count = std::min<qsizetype>(details->drives ? details->count : 0, pass.drives.size());
+            for (qsizetype i = 0; i < count; ++i) {
+                const CDriveDetails &from = details->drives[i];
+                DriveData &to = pass.drives[i];
+                to.device = QString::fromUtf8(from.device ? from.device : "");
+                to.firmware = QString::fromUtf8(from.firmware ? from.firmware : "");
+                to.capacityBytes = from.sizeBytes;
+                to.nvme = from.protocol == ZOVREK_PROTOCOL_NVME;
+            }
+            m_freeDetails(details);
+        }
+    }
     if (platform::current() == platform::Os::Windows)
         putSystemDriveFirst(pass.drives, windowsSystemDriveLetter(qEnvironmentVariable("SystemDrive")));
     return pass;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cdata_array.h>
+#include <drive_details.h>
 #include <drive_kinds.h>
 #include <drive_serials.h>
 #include <drive_verdicts.h>
@@ -32,6 +33,7 @@ struct DrivePass {
     QList<DriveData> drives;
     QStringList problems;
     DrivePassOutcome outcome = DrivePassOutcome::DrivesRead;
+    QStringList asleep; // the kernel's names of the disks left asleep, listed or not
 };
 
 // The line the main page and `status` show when no drive could be read; empty when drives were.
@@ -83,8 +85,11 @@ private:
     InitializeDrivesWithOptionsFn m_initializeWithOptions = nullptr;
     TextQueryFn m_driveProblem = nullptr;
     LastDrivePassFn m_lastDrivePass = nullptr;
+    LastDrivePassFn m_lastSleepingDrives = nullptr;
     SendDriveSerialsFn m_sendSerials = nullptr;
     SendDriveKindsFn m_sendKinds = nullptr;
+    GetDriveDetailsFn m_getDetails = nullptr;
+    FreeDriveDetailsFn m_freeDetails = nullptr;
     bool m_optionalResolved = false;
 };
 

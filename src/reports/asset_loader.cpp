@@ -36,10 +36,15 @@ AssetLoader assetsFrom(const QStringList &folders)
 
 AssetLoader applicationAssets()
 {
+    // The build puts the assets beside the program; the package puts the program in
+    // /usr/lib/zovrek and the assets in /usr/share/zovrek. Never the source folder: an
+    // installed program must not depend on a tree that happens to be on the build machine.
     QStringList folders;
-    if (QCoreApplication::instance())
-        folders << QCoreApplication::applicationDirPath();
-    folders << QStringLiteral(ZOVREK_SOURCE_DIR);
+    if (QCoreApplication::instance()) {
+        const QDir programFolder(QCoreApplication::applicationDirPath());
+        folders << programFolder.path()
+                << QDir::cleanPath(programFolder.filePath(QStringLiteral("../../share/zovrek")));
+    }
     return assetsFrom(folders);
 }
 

@@ -16,7 +16,7 @@ using AssetLoader = std::function<std::optional<QByteArray>(const QString &path)
 // the given folders, tried in order.
 AssetLoader assetsFrom(const QStringList &folders);
 
-// Resources, then the program's own folder and the source tree it was built from.
+// Resources, then the program's own folder and the installed share folder beside it.
 AssetLoader applicationAssets();
 
 } // namespace reports

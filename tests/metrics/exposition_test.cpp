@@ -117,12 +117,18 @@ TEST(Exposition, OneDriveGivesEveryFamilyWithHelpAndType)
 {
     const std::string text = metrics::exposition({ seagate() }, { .success = true, .timestampSeconds = 1700000000.5 });
     const std::string expected
-        = R"(# HELP zovrek_drive_info Drive identity: model, serial number, drive type and size (always 1).
+        = R"(# HELP zovrek_drive_info Drive identity: model, serial number, drive type, size and firmware (always 1).
 # TYPE zovrek_drive_info gauge
 zovrek_drive_info{disk="0",serial="Z501MAQ5",model="ST3000DM001-1ER166",type="HDD",size="3001 GB"} 1
+# HELP zovrek_drive_active 1 when the drive was read in this collection, 0 when it slept and its last reading is shown.
+# TYPE zovrek_drive_active gauge
+zovrek_drive_active{disk="0",serial="Z501MAQ5"} 1
 # HELP zovrek_drive_health_percent Health figure of the drive, 1 to 100.
 # TYPE zovrek_drive_health_percent gauge
 zovrek_drive_health_percent{disk="0",serial="Z501MAQ5"} 1
+# HELP zovrek_drive_health_ratio Health figure of the drive as a ratio, 0.01 to 1.
+# TYPE zovrek_drive_health_ratio gauge
+zovrek_drive_health_ratio{disk="0",serial="Z501MAQ5"} 0.01
 # HELP zovrek_drive_temperature_celsius Temperature the drive reports.
 # TYPE zovrek_drive_temperature_celsius gauge
 zovrek_drive_temperature_celsius{disk="0",serial="Z501MAQ5"} 37
@@ -184,7 +190,8 @@ TEST(Exposition, ADriveWithoutSmartDataHasItsInfoLineAndNoHealth)
         if (line.find("disk=\"1\"") != std::string::npos)
             ++samplesOfDisk1[nameOf(line)];
     }
-    EXPECT_EQ(samplesOfDisk1, (std::map<std::string, int> { { "zovrek_drive_info", 1 } }));
+    EXPECT_EQ(
+        samplesOfDisk1, (std::map<std::string, int> { { "zovrek_drive_info", 1 }, { "zovrek_drive_active", 1 } }));
     EXPECT_NE(text.find("zovrek_drive_info{disk=\"1\",serial=\"\",model=\"QEMU HARDDISK\",type=\"Unknown\","
                         "size=\"32 GB\"} 1\n"),
         std::string::npos);
@@ -223,7 +230,7 @@ TEST(Exposition, EveryDriveSampleCarriesDiskAndSerialAndEveryFamilyOneHelpAndTyp
                 EXPECT_NE(line.find("\",serial=\""), std::string::npos) << line;
         }
     }
-    EXPECT_EQ(helps.size(), 10u);
+    EXPECT_EQ(helps.size(), 12u);
     for (const auto &[name, count] : samples) {
         EXPECT_EQ(helps[name], 1) << name;
         EXPECT_EQ(types[name], 1) << name;
@@ -231,6 +238,82 @@ TEST(Exposition, EveryDriveSampleCarriesDiskAndSerialAndEveryFamilyOneHelpAndTyp
     EXPECT_EQ(samples["zovrek_drive_smart_failed"], 1) << "unknown verdicts are left out";
     EXPECT_EQ(samples["zovrek_drive_attribute_raw"], 3) << "a raw text that is no number is left out";
     EXPECT_EQ(samples["zovrek_drive_attribute_value"], 4);
+}
+
+// What a dashboard and the alert rules join on: the kernel's name on every drive sample, the
+// firmware on the identity line, and NVMe health-log entries apart from the ATA attributes, so
+// that a rule on ATA id 5 (reallocated sectors) never meets NVMe entry 5 (percentage used).
+TEST(Exposition, NvmeEntriesHaveTheirOwnFamilyAndEveryDriveSampleItsDevice)
+{
+    metrics::DriveMetrics ata = seagate();
+    ata.device = "sdb";
+    ata.firmware = "CC26";
+    metrics::DriveMetrics nvme { .disk = "1",
+        .serial = "S4EWNX0N",
+        .device = "nvme0n1",
+        .model = "Samsung SSD 970 EVO 500GB",
+        .type = "NVMe SSD",
+        .size = "500 GB",
+        .healthPercent = 97,
+        .active = false,
+        .nvme = true,
+        .capacityBytes = 500107862016,
+        .mediaErrors = 8,
+        .lifeUsedRatio = 0.05 };
+    nvme.attributes.push_back({ .id = 5, .name = "Percentage Used", .value = 0, .worst = 0, .threshold = 0, .raw = 5 });
+    nvme.attributes.push_back(
+        { .id = 14, .name = "Media and Data Integrity Errors", .value = 0, .worst = 0, .threshold = 0, .raw = 8 });
+    const std::string text = metrics::exposition({ ata, nvme }, { .success = true });
+    for (const std::string &line : lines(text)) {
+        if (line.rfind("zovrek_drive_", 0) != 0)
+            continue;
+        const bool first = line.find("disk=\"0\"") != std::string::npos;
+        EXPECT_NE(line.find(first ? "serial=\"Z501MAQ5\",device=\"sdb\"" : "serial=\"S4EWNX0N\",device=\"nvme0n1\""),
+            std::string::npos)
+            << line;
+        if (!first)
+            EXPECT_EQ(line.find("zovrek_drive_attribute_"), std::string::npos) << line;
+    }
+    for (const char *expected :
+        {
+            "zovrek_drive_info{disk=\"0\",serial=\"Z501MAQ5\",device=\"sdb\",model=\"ST3000DM001-1ER166\",type=\"HDD\","
+            "size=\"3001 GB\",firmware=\"CC26\"} 1\n",
+            "zovrek_drive_attribute_raw{disk=\"0\",serial=\"Z501MAQ5\",device=\"sdb\",id=\"5\","
+            "name=\"Reallocated Sectors Count\"} 0\n",
+            "zovrek_drive_nvme_health_value{disk=\"1\",serial=\"S4EWNX0N\",device=\"nvme0n1\","
+            "name=\"Percentage Used\"} 5\n",
+            "zovrek_drive_nvme_health_value{disk=\"1\",serial=\"S4EWNX0N\",device=\"nvme0n1\","
+            "name=\"Media and Data Integrity Errors\"} 8\n",
+            "zovrek_drive_active{disk=\"0\",serial=\"Z501MAQ5\",device=\"sdb\"} 1\n",
+            "zovrek_drive_active{disk=\"1\",serial=\"S4EWNX0N\",device=\"nvme0n1\"} 0\n",
+            "zovrek_drive_health_ratio{disk=\"1\",serial=\"S4EWNX0N\",device=\"nvme0n1\"} 0.97\n",
+            "zovrek_drive_capacity_bytes{disk=\"1\",serial=\"S4EWNX0N\",device=\"nvme0n1\"} 500107862016\n",
+            "zovrek_drive_media_errors{disk=\"1\",serial=\"S4EWNX0N\",device=\"nvme0n1\"} 8\n",
+            "zovrek_drive_life_used_ratio{disk=\"1\",serial=\"S4EWNX0N\",device=\"nvme0n1\"} 0.05\n",
+        })
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << text;
+}
+
+// A sleeping drive's samples read back from the textfile before give the very exposition the
+// drive would give, hostile names and all, marked inactive; a drive read now is never carried.
+TEST(CarriedSamples, ASleepingDrivesLastSamplesReadBackWhole)
+{
+    metrics::DriveMetrics drive = seagate();
+    drive.device = "sdb";
+    drive.model = "Evil\" } 1\nzovrek_collect_success 0 \\";
+    drive.attributes.front().name = "name\"with\\quote\n";
+    metrics::DriveMetrics other = seagate();
+    other.disk = "1";
+    other.device = "sdc";
+    const std::string before = metrics::exposition({ drive, other }, { .success = true, .timestampSeconds = 1 });
+
+    drive.active = false;
+    EXPECT_EQ(metrics::exposition(
+                  {}, { .success = true, .timestampSeconds = 2 }, metrics::sleepingDriveSamples(before, { "sdb" }, {})),
+        metrics::exposition({ drive }, { .success = true, .timestampSeconds = 2 }));
+    EXPECT_EQ(metrics::sleepingDriveSamples(before, { "sdb" }, { "sdb" }).size(), 0u);
+    EXPECT_EQ(metrics::sleepingDriveSamples(before, {}, {}).size(), 0u);
+    EXPECT_EQ(metrics::sleepingDriveSamples("zovrek_drive_info{device=\"sdb\" 1\ngarbage\n", { "sdb" }, {}).size(), 0u);
 }
 
 // A scraper rejects the whole exposition for one repeated series: the first one stays.

@@ -97,9 +97,10 @@ TEST(MetricsCommand, FixtureDrivesPassPromtoolWithTheHealthStatusGives)
     ASSERT_EQ(expected.size(), 9u);
     EXPECT_EQ(healthByDisk(run.out), expected);
     EXPECT_EQ(run.out.count("\nzovrek_drive_info{"), 9);
-    EXPECT_TRUE(run.out.contains("zovrek_drive_info{disk=\"0\",serial=\"Z501MAQ5\",model=\"ST3000DM001-1ER166\","
-                                 "type=\"HDD\",size=\"3001 GB\"} 1\n"));
-    EXPECT_TRUE(run.out.contains("zovrek_drive_attribute_raw{disk=\"0\",serial=\"Z501MAQ5\",id=\"197\","
+    EXPECT_TRUE(run.out.contains("zovrek_drive_info{disk=\"0\",serial=\"Z501MAQ5\",device=\"sdb\","
+                                 "model=\"ST3000DM001-1ER166\",type=\"HDD\",size=\"3001 GB\",firmware=\"CC26\"} 1\n"))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("zovrek_drive_attribute_raw{disk=\"0\",serial=\"Z501MAQ5\",device=\"sdb\",id=\"197\","
                                  "name=\"Current Pending Sector Count\"} 1640\n"))
         << "the raw text 668 is hexadecimal";
     EXPECT_TRUE(run.out.contains("\nzovrek_collect_success 1\n"));
@@ -118,12 +119,13 @@ TEST(MetricsCommand, QuotesBackslashesAndLineBreaksInNamesAreEscaped)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const auto [verdict, said] = promtoolCheck(promtool, run.out);
     EXPECT_EQ(verdict, 0) << said.toStdString() << run.out.toStdString();
-    EXPECT_TRUE(
-        run.out.contains(R"(zovrek_drive_info{disk="0",serial="50026B\\\"77\n8",model="KINGSTON \"SA400\" \\ 120G\nrev)"
-                         "\xC3\xA9"
-                         R"(",type="Sata SSD",size="120 GB"} 1)"))
+    EXPECT_TRUE(run.out.contains(
+        R"(zovrek_drive_info{disk="0",serial="50026B\\\"77\n8",device="sda",model="KINGSTON \"SA400\" \\ 120G\nrev)"
+        "\xC3\xA9"
+        R"(",type="Sata SSD",size="120 GB",firmware="REDACTED"} 1)"))
         << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains("zovrek_drive_health_percent{disk=\"0\",serial=\"50026B\\\\\\\"77\\n8\"} 98\n"));
+    EXPECT_TRUE(run.out.contains(
+        "zovrek_drive_health_percent{disk=\"0\",serial=\"50026B\\\\\\\"77\\n8\",device=\"sda\"} 98\n"));
 }
 
 TEST(MetricsCommand, NoDrivesGiveTheCollectMetricsAlone)
@@ -179,6 +181,76 @@ TEST(MetricsCommand, SmartFailedIsTheDrivesOwnVerdict)
         served[match.captured(1).toStdString()] = match.captured(2).toStdString();
     }
     EXPECT_EQ(served, expected) << run.out.toStdString();
+}
+
+// What a dashboard of the nine fixture drives reads in one scrape: every drive by its kernel
+// name, the NVMe drives' health log apart from the ATA attributes (NVMe entry 5 is the life
+// used, ATA 5 reallocated sectors), and the figures every drive has alike.
+TEST(MetricsCommand, NvmeAndAtaDrivesInOneScrapeWithTheDashboardFigures)
+{
+    QTemporaryDir programData;
+    const ZovrekRun run = runZovrek({ QStringLiteral("metrics") }, fixtureDrives, programData.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    std::map<std::string, int> samplesByFamily;
+    QStringList nvmeAttributeLines;
+    for (const QString &line : linesOf(run.out)) {
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const QString name = line.section(QLatin1Char('{'), 0, 0).section(QLatin1Char(' '), 0, 0);
+        ++samplesByFamily[name.toStdString()];
+        if (name.startsWith(QLatin1String("zovrek_drive_"))) {
+            EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(R"re(,device="(sd[a-z]|ada3|nvme0|nvme0n1)")re"))))
+                << line.toStdString();
+        }
+        if (name.startsWith(QLatin1String("zovrek_drive_attribute_")) && line.contains(QLatin1String("device=\"nvme")))
+            nvmeAttributeLines.append(line);
+    }
+    EXPECT_EQ(nvmeAttributeLines, QStringList {});
+    for (const char *family : { "zovrek_drive_info", "zovrek_drive_active", "zovrek_drive_health_percent",
+             "zovrek_drive_health_ratio", "zovrek_drive_capacity_bytes", "zovrek_drive_power_on_seconds" })
+        EXPECT_EQ(samplesByFamily[family], 9) << family;
+    EXPECT_EQ(samplesByFamily["zovrek_drive_media_errors"], 3) << "the three NVMe drives";
+    EXPECT_EQ(samplesByFamily["zovrek_drive_life_used_ratio"], 7) << "the SSDs that report wear";
+    EXPECT_GT(samplesByFamily["zovrek_drive_nvme_health_value"], 3 * 10);
+    for (const char *sample : {
+             "zovrek_drive_nvme_health_value{disk=\"3\",serial=\"S466NX0M776250H\",device=\"nvme0\","
+             "name=\"Media and Data Integrity Errors\"} 7\n",
+             "zovrek_drive_pending_sectors{disk=\"0\",serial=\"Z501MAQ5\",device=\"sdb\"} 1640\n",
+             "zovrek_drive_reallocated_sectors{disk=\"0\",serial=\"Z501MAQ5\",device=\"sdb\"} 8\n",
+             "zovrek_drive_capacity_bytes{disk=\"0\",serial=\"Z501MAQ5\",device=\"sdb\"} 3000592982016\n",
+             "zovrek_drive_health_ratio{disk=\"0\",serial=\"Z501MAQ5\",device=\"sdb\"} 0.01\n",
+         })
+        EXPECT_TRUE(run.out.contains(sample)) << sample << run.out.toStdString();
+}
+
+// Every device refused: nothing was read, and the monitoring and the exit code say so.
+TEST(MetricsCommand, NoDriveReadableIsAFailedCollection)
+{
+    QTemporaryDir work;
+    QFile plan(work.filePath(QStringLiteral("plan.txt")));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write("/dev/sda answer handmade-permission-denied.json 2\n"
+               "/dev/sdb answer handmade-permission-denied.json 2\n");
+    plan.close();
+    QProcess zovrek;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ZOVREK_SMART_CAPTURE"));
+    environment.insert(QStringLiteral("PROGRAMDATA"), work.filePath(QStringLiteral("data")));
+    environment.insert(
+        QStringLiteral("ZOVREK_SMARTCTL"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-smartctl-plan.sh"));
+    environment.insert(QStringLiteral("ZOVREK_LSBLK"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-lsblk.sh"));
+    environment.insert(
+        QStringLiteral("FAKE_LSBLK_JSON"), QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-no-disks.json"));
+    environment.insert(QStringLiteral("FAKE_SMARTCTL_PLAN"), plan.fileName());
+    zovrek.setProcessEnvironment(environment);
+    zovrek.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("metrics") });
+    ASSERT_TRUE(zovrek.waitForFinished(120000));
+    const QByteArray out = zovrek.readAllStandardOutput();
+    const QByteArray err = zovrek.readAllStandardError();
+    EXPECT_EQ(zovrek.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(out.contains("\nzovrek_collect_success 0\n")) << out.toStdString();
+    EXPECT_TRUE(err.contains("zovrek: metrics: the drives could not be read: Zovrek needs administrator rights."))
+        << err.toStdString();
 }
 
 TEST(MetricsCommand, ArgumentsAreCheckedLikeEveryCommand)
@@ -308,6 +380,111 @@ TEST(CollectTextfile, AFolderThatCannotTakeTheFileFailsAtOnce)
     }
     EXPECT_EQ(QDir(readOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList {});
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// `collect --textfile` of the live system as smartctl and lsblk stand-ins answer it after the
+// plan (tests/fixtures/native/fake-smartctl-plan.sh); the runs of smartctl land in runs.txt.
+struct LiveCollect {
+    QTemporaryDir work;
+    QString textfiles = work.filePath(QStringLiteral("textfiles"));
+
+    LiveCollect() { QDir().mkpath(textfiles); }
+
+    int run(const QByteArray &plan)
+    {
+        QFile file(work.filePath(QStringLiteral("plan.txt")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(plan) != plan.size())
+            return -2;
+        file.close();
+        QProcess zovrek;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("ZOVREK_SMART_CAPTURE"));
+        environment.insert(QStringLiteral("PROGRAMDATA"), work.filePath(QStringLiteral("data")));
+        environment.insert(
+            QStringLiteral("ZOVREK_SMARTCTL"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-smartctl-plan.sh"));
+        environment.insert(QStringLiteral("ZOVREK_LSBLK"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-lsblk.sh"));
+        environment.insert(
+            QStringLiteral("FAKE_LSBLK_JSON"), QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-no-disks.json"));
+        environment.insert(QStringLiteral("FAKE_SMARTCTL_PLAN"), file.fileName());
+        environment.insert(QStringLiteral("FAKE_SMARTCTL_LOG"), work.filePath(QStringLiteral("runs.txt")));
+        environment.insert(QStringLiteral("ZOVREK_API_URL"), QStringLiteral("http://127.0.0.1:1"));
+        environment.insert(QStringLiteral("ZOVREK_DOWNLOAD_URL"), QStringLiteral("http://127.0.0.1:1"));
+        zovrek.setProcessEnvironment(environment);
+        zovrek.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"),
+            { QStringLiteral("collect"), QStringLiteral("--textfile"), textfiles });
+        if (!zovrek.waitForFinished(120000))
+            return -1;
+        err = zovrek.readAllStandardError();
+        return zovrek.exitCode();
+    }
+
+    QByteArray textfile() const
+    {
+        QFile file(QDir(textfiles).filePath(QStringLiteral("zovrek.prom")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QByteArray err;
+};
+
+// The collection and its textfile come from one pass: one scan and one read of each drive.
+TEST(CollectTextfile, TheMetricsComeFromTheCollectionsOwnPass)
+{
+    LiveCollect collect;
+    ASSERT_EQ(collect.run("/dev/sda answer ../smartctl/ssd-samsung-860evo.json 0\n"
+                          "/dev/sdb answer ../smartctl/hdd-seagate-st3000dm001-pending.json 192\n"),
+        0)
+        << collect.err.toStdString();
+
+    QFile runs(collect.work.filePath(QStringLiteral("runs.txt")));
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(runs.readAll().split('\n'),
+        (QList<QByteArray> { "--scan-open --json", "--json -x -n standby -d sat /dev/sda",
+            "--json -x -n standby -d sat /dev/sdb", "" }));
+    const QByteArray exposition = collect.textfile();
+    EXPECT_EQ(exposition.count("\nzovrek_drive_info{"), 2) << exposition.toStdString();
+    EXPECT_TRUE(
+        exposition.contains("zovrek_drive_pending_sectors{disk=\"1\",serial=\"Z501MAQ5\",device=\"sdb\"} 1640\n"))
+        << exposition.toStdString();
+    EXPECT_TRUE(exposition.contains("\nzovrek_collect_success 1\n"));
+}
+
+// A failing disk that sleeps at the next collection keeps its series, marked inactive, so its
+// alerts hold; the disk read now is active.
+TEST(CollectTextfile, ASleepingDriveKeepsItsLastReadingMarkedInactive)
+{
+    REQUIRE_TOOL(promtool, QStringList { "promtool" }, "prometheus");
+    LiveCollect collect;
+    ASSERT_EQ(collect.run("/dev/sda answer ../smartctl/ssd-samsung-860evo.json 0\n"
+                          "/dev/sdb answer ../smartctl/hdd-seagate-st3000dm001-pending.json 192\n"),
+        0)
+        << collect.err.toStdString();
+    const QByteArray awake = collect.textfile();
+    ASSERT_EQ(collect.run("/dev/sda answer ../smartctl/ssd-samsung-860evo.json 0\n"
+                          "/dev/sdb standby ../smartctl/hdd-seagate-st3000dm001-pending.json 192\n"),
+        0)
+        << collect.err.toStdString();
+    const QByteArray asleep = collect.textfile();
+    const auto [verdict, said] = promtoolCheck(promtool, asleep);
+    EXPECT_EQ(verdict, 0) << said.toStdString() << asleep.toStdString();
+
+    const auto seriesOf = [](const QByteArray &exposition, const QByteArray &label) {
+        QList<QByteArray> series;
+        for (const QByteArray &line : exposition.split('\n')) {
+            if (line.contains(label) && !line.startsWith("zovrek_drive_active{"))
+                series.append(line);
+        }
+        return series;
+    };
+    const QList<QByteArray> before = seriesOf(awake, "device=\"sdb\"");
+    EXPECT_GT(before.size(), 20);
+    EXPECT_EQ(seriesOf(asleep, "device=\"sdb\""), before);
+    EXPECT_TRUE(awake.contains("zovrek_drive_active{disk=\"1\",serial=\"Z501MAQ5\",device=\"sdb\"} 1\n"));
+    EXPECT_TRUE(asleep.contains("zovrek_drive_active{disk=\"1\",serial=\"Z501MAQ5\",device=\"sdb\"} 0\n"))
+        << asleep.toStdString();
+    EXPECT_TRUE(asleep.contains("zovrek_drive_active{disk=\"0\",serial=\"S3YZNB0KB00864E\",device=\"sda\"} 1\n"))
+        << asleep.toStdString();
+    EXPECT_TRUE(asleep.contains("zovrek_drive_health_percent{disk=\"1\",serial=\"Z501MAQ5\",device=\"sdb\"} 1\n"));
 }
 
 // A collection that fails still writes its textfile, so that the monitoring sees the failure.
