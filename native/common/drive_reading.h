@@ -34,6 +34,7 @@ struct DriveReading {
     std::string model;
     std::string serial;
     std::string devicePath;
+    std::string deviceType; // smartctl's `-d` type from the scan, "" without one
     uint64_t sizeBytes = 0;
     DriveProtocol protocol = DriveProtocol::Other;
     std::vector<SmartAttribute> attributes;

@@ -1,5 +1,6 @@
 // libworking: the drives and their S.M.A.R.T. attributes behind the C interface.
 #include "cdata_array.h"
+#include "drive_devices.h"
 #include "drive_serials.h"
 #include "drive_source.h"
 #include "drive_verdicts.h"
@@ -151,6 +152,16 @@ int32_t verdictCode(zovrek::native::SelfAssessment assessment)
 }
 
 } // namespace
+
+std::optional<zovrek::native::SelfTestDevice> zovrek::native::deviceOfSerial(const std::string &serial)
+{
+    std::lock_guard lock(currentMutex);
+    for (const auto &drive : currentDrives) {
+        if (!serial.empty() && drive.serial == serial && drive.problem.empty())
+            return SelfTestDevice { drive.devicePath, drive.deviceType };
+    }
+    return std::nullopt;
+}
 
 extern "C" {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history_command.h"
+#include "selftest_command.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,7 +32,7 @@ struct BadArguments {
     QString message;
 };
 using Command = std::variant<StartApplication, ShowHelp, ShowVersion, Status, BadArguments, Collect, Report, Metrics,
-    History, Alerts, RecordHistory>;
+    History, Alerts, RecordHistory, SelfTest>;
 
 // `arguments` excludes the program name.
 Command parseCommandLine(const QStringList &arguments);

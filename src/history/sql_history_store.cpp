@@ -50,6 +50,12 @@ const QList<QStringList> &migrations()
             QStringLiteral("CREATE INDEX readings_by_time ON readings (drive_id, time)"),
             QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)"),
         },
+        {
+            QStringLiteral("CREATE TABLE self_tests (id INTEGER PRIMARY KEY, drive_id INTEGER NOT NULL REFERENCES "
+                           "drives(id), time INTEGER NOT NULL, kind TEXT NOT NULL, result TEXT NOT NULL, "
+                           "code INTEGER NOT NULL, result_text TEXT NOT NULL, lba INTEGER, power_on_hours INTEGER, "
+                           "entry_key TEXT NOT NULL, UNIQUE (drive_id, entry_key))"),
+        },
     };
     return steps;
 }

@@ -26,6 +26,9 @@ struct DriveMetrics {
     std::optional<double> healthPercent; // nullopt: no S.M.A.R.T. data, no health figure
     std::optional<double> temperatureCelsius;
     std::optional<bool> smartFailed; // the drive's own verdict; nullopt when it gave none
+    // The last self-test the history kept: whether it passed, and when it was seen finished.
+    std::optional<bool> selfTestPassed;
+    std::optional<double> selfTestTimestampSeconds;
     std::vector<AttributeMetrics> attributes;
 };
 

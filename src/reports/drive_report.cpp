@@ -50,7 +50,8 @@ QByteArray generateDocument(const PageFormat &format, const CustomData &data, co
     title.spaceAfter = 10;
     document.addHeading(title);
 
-    for (const DriveData &drive : data.drives) {
+    for (qsizetype index = 0; index < data.drives.size(); ++index) {
+        const DriveData &drive = data.drives.at(index);
         HeadingSpec heading;
         heading.text = QStringLiteral("Drive: ") + drive.description;
         heading.style = { family, 18, true, black };
@@ -61,6 +62,9 @@ QByteArray generateDocument(const PageFormat &format, const CustomData &data, co
         document.addHeading(heading);
         // The drive's own verdict sits between its heading and its table and stays with both.
         document.addParagraph(verdictLine(drive.verdict), { family, bodySize, false, black }, Align::Left, 6, true);
+        if (index < data.selfTestLines.size())
+            document.addParagraph(
+                data.selfTestLines.at(index), { family, bodySize, false, black }, Align::Left, 6, true);
 
         if (!drive.hasSmartData()) {
             // No attribute table to show, and no health that could be read as full.

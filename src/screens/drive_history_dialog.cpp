@@ -1,6 +1,7 @@
 #include "drive_history_dialog.h"
 
 #include "history/history_writer.h"
+#include "self_test_section.h"
 
 #include <QButtonGroup>
 #include <QDateTime>
@@ -56,6 +57,8 @@ DriveHistoryDialog::DriveHistoryDialog(
     m_graph = new HistoryGraph;
     m_graph->setMinimumSize(m_graph->sizeHint());
     layout->addWidget(m_graph, 1);
+    if (auto *selfTests = SelfTestSection::create(history, m_driveKey))
+        layout->addWidget(selfTests);
 
     auto *close = new QPushButton(QStringLiteral("Close"));
     close->setDefault(true);
