@@ -91,10 +91,16 @@ void keep(const Target &target, const SelfTestLogEntry &entry, QTextStream &out,
     }
 }
 
+// A drive that still shows the log it had before the start after this many polls has not
+// run the test.
+constexpr int kPollsForANewEntry = 5;
+
 // Polls until the running test ends; returns its log entry, or nullopt after one line why.
-std::optional<SelfTestLogEntry> waitForEnd(
-    const Target &target, const QString &kindName, QTextStream &out, QTextStream &err)
+// `before`: the drive's log before the start.
+std::optional<SelfTestLogEntry> waitForEnd(const Target &target, const QString &kindName,
+    const QList<SelfTestLogEntry> &before, QTextStream &out, QTextStream &err)
 {
+    int pollsWithTheOldLog = 0;
     const bool terminal = isatty(STDOUT_FILENO) == 1;
     const QString label = target.identity.label();
     std::optional<int> shown;
@@ -107,11 +113,16 @@ std::optional<SelfTestLogEntry> waitForEnd(
             err << "zovrek: selftest: " << status.message << '\n';
             return std::nullopt;
         }
+        if (status.state == SelfTestStatus::State::Idle && sameSelfTestLog(status.log, before)
+            && ++pollsWithTheOldLog < kPollsForANewEntry) {
+            QThread::msleep(static_cast<unsigned long>(pollIntervalMs()));
+            continue;
+        }
         if (status.state == SelfTestStatus::State::Idle) {
             if (inPlace)
                 out << '\n';
-            if (status.log.isEmpty()) {
-                err << "zovrek: selftest: the drive's self-test log is empty\n";
+            if (status.log.isEmpty() || sameSelfTestLog(status.log, before)) {
+                err << "zovrek: selftest: the drive logged no result for the test\n";
                 return std::nullopt;
             }
             return status.log.constFirst();
@@ -161,6 +172,9 @@ int reportEnd(const Target &target, const SelfTestLogEntry &entry, QTextStream &
 int startOne(const Target &target, SelfTestKind kind, bool wait, QTextStream &out, QTextStream &err)
 {
     const QString kindName = selfTestKindName(static_cast<int>(kind));
+    const QList<SelfTestLogEntry> before = wait
+        ? driveSelfTests().status(target.drive.serialNumber, DriveWake::LeaveAsleep).log
+        : QList<SelfTestLogEntry>();
     if (const auto refused = driveSelfTests().start(target.drive.serialNumber, kind)) {
         err << "zovrek: selftest: " << target.identity.label() << ": " << *refused << '\n';
         return 1;
@@ -169,7 +183,7 @@ int startOne(const Target &target, SelfTestKind kind, bool wait, QTextStream &ou
     out.flush();
     if (!wait)
         return 0;
-    const std::optional<SelfTestLogEntry> end = waitForEnd(target, kindName, out, err);
+    const std::optional<SelfTestLogEntry> end = waitForEnd(target, kindName, before, out, err);
     return end ? reportEnd(target, *end, out, err) : 1;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <QMutexLocker>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -38,6 +39,14 @@ SelfTestStatus copyStatus(const CSelfTestStatus &in)
 }
 
 } // namespace
+
+bool sameSelfTestLog(const QList<SelfTestLogEntry> &a, const QList<SelfTestLogEntry> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SelfTestLogEntry &x, const SelfTestLogEntry &y) {
+        return x.kind == y.kind && x.result == y.result && x.code == y.code && x.powerOnHours == y.powerOnHours
+            && x.failingLba == y.failingLba && x.typeText == y.typeText && x.resultText == y.resultText;
+    });
+}
 
 QString selfTestKindName(int kind)
 {

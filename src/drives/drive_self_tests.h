@@ -42,6 +42,10 @@ struct SelfTestStatus {
     bool offers(SelfTestKind kind) const { return (offeredKinds & static_cast<int>(kind)) != 0; }
 };
 
+// Whether two readings of a drive's log hold the same entries: right after a start a drive may
+// still show its last log, which must not be taken for the new test's end.
+bool sameSelfTestLog(const QList<SelfTestLogEntry> &a, const QList<SelfTestLogEntry> &b);
+
 // "short", "long", "conveyance"; the word the command line and the history use.
 QString selfTestKindName(int kind);
 std::optional<SelfTestKind> selfTestKindOf(const QString &name);

@@ -64,6 +64,7 @@ void SelfTestMonitor::start(const history::DriveIdentity &drive, SelfTestKind ki
         }
         // Shown running at once; the poll that follows brings the drive's own figure.
         SelfTestStatus &status = self->m_status[drive.serial];
+        self->m_logAtStart.insert(drive.serial, status.log);
         status.state = SelfTestStatus::State::InProgress;
         status.runningKind = static_cast<int>(kind);
         status.percentRemaining.reset();
@@ -98,8 +99,22 @@ QCoro::Task<> SelfTestMonitor::poll(history::DriveIdentity drive, QPointer<histo
 {
     m_polling.insert(drive.serial);
     bool sawRunning = isRunning(drive.serial);
+    int pollsWithTheOldLog = 0;
     for (;;) {
         const SelfTestStatus now = co_await selfTestStatusInBackground(drive.serial, DriveWake::LeaveAsleep);
+        // Right after a start the drive may still show its old log: not the end of the new test.
+        const auto atStart = m_logAtStart.constFind(drive.serial);
+        if (now.state == SelfTestStatus::State::Idle && atStart != m_logAtStart.constEnd()
+            && sameSelfTestLog(now.log, *atStart) && ++pollsWithTheOldLog < 5) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(m_interval);
+            co_await timer;
+            continue;
+        }
+        const bool oldLog = atStart != m_logAtStart.constEnd() && sameSelfTestLog(now.log, *atStart);
+        if (now.state != SelfTestStatus::State::InProgress)
+            m_logAtStart.remove(drive.serial);
         // A sleeping disk is not testing: it keeps what was read of it before.
         if (now.state != SelfTestStatus::State::Asleep || !m_status.contains(drive.serial))
             m_status.insert(drive.serial, now);
@@ -107,7 +122,7 @@ QCoro::Task<> SelfTestMonitor::poll(history::DriveIdentity drive, QPointer<histo
         if (now.state == SelfTestStatus::State::InProgress) {
             sawRunning = true;
         } else if (now.state != SelfTestStatus::State::Asleep) {
-            if (sawRunning && now.state == SelfTestStatus::State::Idle && !now.log.isEmpty())
+            if (sawRunning && now.state == SelfTestStatus::State::Idle && !now.log.isEmpty() && !oldLog)
                 finished(drive, now.log.constFirst(), history);
             break;
         } else if (!sawRunning) {

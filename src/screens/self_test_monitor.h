@@ -62,6 +62,8 @@ private:
     QHash<QString, SelfTestStatus> m_status;
     QSet<QString> m_polling;
     QSet<QString> m_busy;
+    // The log each drive showed when a test was started on it, until the test's entry comes.
+    QHash<QString, QList<SelfTestLogEntry>> m_logAtStart;
 };
 
 // The small mark a drive's card shows while its drive tests itself ("Self-test 40%"), hidden
