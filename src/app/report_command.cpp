@@ -60,12 +60,13 @@ int writeReport(const Report &report, QTextStream &err)
         Api &api = Api::instance();
         api.readDataFromFile();
         recordDrives(api);
-        CustomData data { initializeAllDriveData(driveLibrary(platform::BindingSet::ReportPage), nullptr) };
+        const CustomData data { initializeAllDriveData(driveLibrary(platform::BindingSet::ReportPage), nullptr) };
+        QStringList selfTestLines;
         for (const DriveData &drive : data.drives)
-            data.selfTestLines.append(history::selfTestReportLine(
+            selfTestLines.append(history::selfTestReportLine(
                 history::lastRecordedSelfTest(history::identityOfDrive(drive, summaryOrEmpty(drive)).key())));
         const QByteArray pdf = report.kind == Report::Kind::Smart
-            ? reports::generateDocument(format, data)
+            ? reports::generateDocument(format, data, selfTestLines)
             : reports::generateSmart(format, data, reports::reportComputerFacts(), api);
         QSaveFile file(report.output);
         if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {

@@ -38,7 +38,4 @@ struct DriveData {
 // The drive records the report page lends to the report builders.
 struct CustomData {
     QList<DriveData> drives;
-    // Index for index with `drives` when the caller read them from the history: each drive's
-    // last self-test as the S.M.A.R.T. report prints it. Empty: the report leaves the line out.
-    QStringList selfTestLines;
 };

@@ -33,6 +33,12 @@ QList<QStringList> attributeRows(const DriveData &drive)
 
 QByteArray generateDocument(const PageFormat &format, const CustomData &data, const AssetLoader &assets)
 {
+    return generateDocument(format, data, QStringList(), assets);
+}
+
+QByteArray generateDocument(
+    const PageFormat &format, const CustomData &data, const QStringList &selfTestLines, const AssetLoader &assets)
+{
     const QString family = openSansFamily(assets);
 
     PageDecoration decoration;
@@ -62,9 +68,8 @@ QByteArray generateDocument(const PageFormat &format, const CustomData &data, co
         document.addHeading(heading);
         // The drive's own verdict sits between its heading and its table and stays with both.
         document.addParagraph(verdictLine(drive.verdict), { family, bodySize, false, black }, Align::Left, 6, true);
-        if (index < data.selfTestLines.size())
-            document.addParagraph(
-                data.selfTestLines.at(index), { family, bodySize, false, black }, Align::Left, 6, true);
+        if (index < selfTestLines.size())
+            document.addParagraph(selfTestLines.at(index), { family, bodySize, false, black }, Align::Left, 6, true);
 
         if (!drive.hasSmartData()) {
             // No attribute table to show, and no health that could be read as full.

@@ -158,7 +158,9 @@ TEST_P(SelfTestWindowTest, StartWatchAndKeepAFailedTest)
     EXPECT_TRUE(section->abortButton()->isVisible());
     EXPECT_FALSE(section->startButton(SelfTestKind::Short)->isEnabled()) << "no second start while it runs";
 
-    ASSERT_TRUE(waitUntil([&] { return section->lastResult()->text().contains(QStringLiteral("failed")); }));
+    // The line of the recorded test, which comes once the history has kept it.
+    ASSERT_TRUE(waitUntil([&] { return section->lastResult()->text().startsWith(QStringLiteral("Last: short test")); }))
+        << section->lastResult()->text().toStdString();
     EXPECT_TRUE(progress.count(QStringLiteral("30% remaining")) == 1) << progress.size();
     EXPECT_TRUE(progress.count(QStringLiteral("10% remaining")) == 1) << progress.size();
     EXPECT_TRUE(markSeen);

@@ -48,6 +48,15 @@ public:
         return process;
     }
 
+    // `command` under script(1): its standard output is a terminal.
+    QProcess *startScript(const QString &command)
+    {
+        auto *process = new QProcess;
+        process->setProcessEnvironment(m_environment);
+        process->start(QStringLiteral("script"), { QStringLiteral("-qec"), command, QStringLiteral("/dev/null") });
+        return process;
+    }
+
     CommandRun run(const QStringList &arguments)
     {
         std::unique_ptr<QProcess> process(startZovrek(arguments));
@@ -150,6 +159,22 @@ TEST(SelfTestCommand, WaitsForTheEndAndKeepsTheResult)
         EXPECT_EQ(again.exitCode, 0);
         EXPECT_TRUE(again.out.contains(QStringLiteral("27210"))) << again.out.toStdString();
     }
+}
+
+// On a terminal the progress is one line that updates in place (run under script(1) for a
+// terminal of its own).
+TEST(SelfTestCommand, OnATerminalTheProgressUpdatesInPlace)
+{
+    FakeDrive drive(QStringLiteral("ata"));
+    std::unique_ptr<QProcess> process(
+        drive.startScript(QStringLiteral(ZOVREK_BIN_DIR "/zovrek selftest Z501MAQ5 short --wait")));
+    ASSERT_TRUE(process->waitForFinished(60000));
+    const QString out = QString::fromUtf8(process->readAllStandardOutput());
+    EXPECT_TRUE(out.contains(
+        QStringLiteral("\r") + QStringLiteral("ST3000DM001-1ER166 (Z501MAQ5): short self-test, 20% remaining")))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("20% remaining\r\n"))) << "no line of its own per step";
+    EXPECT_TRUE(out.contains(QStringLiteral("passed."))) << out.toStdString();
 }
 
 // Without a finished test the drive has no last test: null in status, no sample in the metrics.
