@@ -6,6 +6,7 @@
 #include "history/reading_of_drive.h"
 #include "history/self_test_of_drive.h"
 #include "platform/platform.h"
+#include "records/data_folder.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -80,6 +81,7 @@ QString lbaText(const std::optional<qint64> &lba)
 void keep(const Target &target, const SelfTestLogEntry &entry, QTextStream &out, QTextStream &err)
 {
     try {
+        records::makeDataFolder();
         history::HistoryStore store(history::HistoryStore::defaultPath());
         const history::SelfTestRecorded recorded = store.recordSelfTest(
             history::selfTestRecordOf(target.identity, entry, QDateTime::currentMSecsSinceEpoch()));

@@ -1,9 +1,9 @@
 #include "drive_self_tests.h"
 
-#include "background_call.h"
 #include "platform/platform.h"
 
 #include <QMutexLocker>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <stdexcept>
 
@@ -169,20 +169,17 @@ DriveSelfTests &driveSelfTests()
     return *tests;
 }
 
-QCoro::Task<SelfTestStatus> selfTestStatusInBackground(QString serial, DriveWake wake)
+QFuture<SelfTestStatus> selfTestStatusInBackground(const QString &serial, DriveWake wake)
 {
-    co_return co_await drives::callInBackground<std::runtime_error>(
-        [serial, wake] { return driveSelfTests().status(serial, wake); });
+    return QtConcurrent::run([serial, wake] { return driveSelfTests().status(serial, wake); });
 }
 
-QCoro::Task<std::optional<QString>> startSelfTestInBackground(QString serial, SelfTestKind kind)
+QFuture<std::optional<QString>> startSelfTestInBackground(const QString &serial, SelfTestKind kind)
 {
-    co_return co_await drives::callInBackground<std::runtime_error>(
-        [serial, kind] { return driveSelfTests().start(serial, kind); });
+    return QtConcurrent::run([serial, kind] { return driveSelfTests().start(serial, kind); });
 }
 
-QCoro::Task<std::optional<QString>> abortSelfTestInBackground(QString serial)
+QFuture<std::optional<QString>> abortSelfTestInBackground(const QString &serial)
 {
-    co_return co_await drives::callInBackground<std::runtime_error>(
-        [serial] { return driveSelfTests().abort(serial); });
+    return QtConcurrent::run([serial] { return driveSelfTests().abort(serial); });
 }

@@ -2,7 +2,7 @@
 
 #include "state/drive_wake.h"
 
-#include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QLibrary>
 #include <QList>
 #include <QMutex>
@@ -85,6 +85,9 @@ private:
 // On the library of the main page (whose passes name the drives); made once, never released.
 DriveSelfTests &driveSelfTests();
 
-QCoro::Task<SelfTestStatus> selfTestStatusInBackground(QString serial, DriveWake wake);
-QCoro::Task<std::optional<QString>> startSelfTestInBackground(QString serial, SelfTestKind kind);
-QCoro::Task<std::optional<QString>> abortSelfTestInBackground(QString serial);
+// The calls above on Qt's pool; co_await the future on the caller's thread. Futures, not
+// coroutines: with g++ 12 a coroutine's QString parameter, called inside a co_await
+// expression, was freed twice here (valgrind); keep each future in a variable, then await it.
+QFuture<SelfTestStatus> selfTestStatusInBackground(const QString &serial, DriveWake wake);
+QFuture<std::optional<QString>> startSelfTestInBackground(const QString &serial, SelfTestKind kind);
+QFuture<std::optional<QString>> abortSelfTestInBackground(const QString &serial);

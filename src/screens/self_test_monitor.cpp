@@ -3,6 +3,7 @@
 #include "history/history_writer.h"
 #include "history/self_test_of_drive.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QLabel>
@@ -55,7 +56,8 @@ void SelfTestMonitor::start(const history::DriveIdentity &drive, SelfTestKind ki
     QPointer<history::HistoryWriter> writer(history);
     [](SelfTestMonitor *self, history::DriveIdentity drive, SelfTestKind kind,
         QPointer<history::HistoryWriter> writer) -> QCoro::Task<> {
-        const std::optional<QString> refused = co_await startSelfTestInBackground(drive.serial, kind);
+        QFuture<std::optional<QString>> starting = startSelfTestInBackground(drive.serial, kind);
+        const std::optional<QString> refused = co_await starting;
         self->m_busy.remove(drive.serial);
         if (refused) {
             Q_EMIT self->changed(drive.serial);
@@ -82,7 +84,8 @@ void SelfTestMonitor::abort(const history::DriveIdentity &drive, history::Histor
     Q_EMIT changed(drive.serial);
     QPointer<history::HistoryWriter> writer(history);
     [](SelfTestMonitor *self, history::DriveIdentity drive, QPointer<history::HistoryWriter> writer) -> QCoro::Task<> {
-        const std::optional<QString> refused = co_await abortSelfTestInBackground(drive.serial);
+        QFuture<std::optional<QString>> aborting = abortSelfTestInBackground(drive.serial);
+        const std::optional<QString> refused = co_await aborting;
         self->m_busy.remove(drive.serial);
         Q_EMIT self->changed(drive.serial);
         if (refused) {
@@ -101,7 +104,8 @@ QCoro::Task<> SelfTestMonitor::poll(history::DriveIdentity drive, QPointer<histo
     bool sawRunning = isRunning(drive.serial);
     int pollsWithTheOldLog = 0;
     for (;;) {
-        const SelfTestStatus now = co_await selfTestStatusInBackground(drive.serial, DriveWake::LeaveAsleep);
+        QFuture<SelfTestStatus> reading = selfTestStatusInBackground(drive.serial, DriveWake::LeaveAsleep);
+        const SelfTestStatus now = co_await reading;
         // Right after a start the drive may still show its old log: not the end of the new test.
         const auto atStart = m_logAtStart.constFind(drive.serial);
         if (now.state == SelfTestStatus::State::Idle && atStart != m_logAtStart.constEnd()

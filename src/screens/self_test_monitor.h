@@ -3,6 +3,7 @@
 #include "drives/drive_self_tests.h"
 #include "history/history_reading.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
