@@ -75,6 +75,14 @@ int main(int argc, char *argv[])
         }
         while (!section->startButton(SelfTestKind::Short)->isVisible())
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        // The same window left alone as long: what the machine itself holds the thread for.
+        clock.start();
+        probe.start();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(intervalMs * (atoi(steps.constData()) + 2)));
+        probe.stop();
+        const qint64 idleHold = longestHold;
+        lastTick = -1;
+        longestHold = 0;
         clock.start();
         probe.start();
         QElapsedTimer test;
@@ -87,7 +95,8 @@ int main(int argc, char *argv[])
         probe.stop();
         std::printf("self-test watched to its end: %s polls of %d ms, %.0f ms in all, %d updates of the section\n",
             steps.constData(), intervalMs, double(test.nsecsElapsed()) / 1e6, updates);
-        std::printf("longest hold of the UI thread while the test was polled: %.2f ms\n", double(longestHold) / 1e6);
+        std::printf("longest hold of the UI thread while the test was polled: %.2f ms (left alone as long: %.2f ms)\n",
+            double(longestHold) / 1e6, double(idleHold) / 1e6);
         dialog->close();
         co_return 0;
     };
