@@ -3,7 +3,9 @@
 // (tests/fixtures/native/fake-smartctl-selftest.sh), which counts down over STEPS polls and
 // then logs the result; the window polls it every INTERVAL ms (once a minute in use). A
 // zero-interval timer on the UI thread fires at every turn of the event loop, so the longest
-// gap between two of its ticks is the longest time the thread was held.
+// gap between two of its ticks is the longest time the thread was held. On a busy machine that
+// wall-clock gap includes time the thread waited for a CPU, so the thread's own CPU time
+// between two ticks is given beside it: the work the UI thread did in one turn.
 //   QT_QPA_PLATFORM=offscreen build/bin/self_test_ui_hold [steps] [interval-ms]
 #include "app/gui_shell.h"
 #include "app/signed_in_app.h"
@@ -25,6 +27,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 int main(int argc, char *argv[])
 {
@@ -52,13 +55,24 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     qint64 lastTick = -1;
     qint64 longestHold = 0;
+    qint64 lastCpu = -1;
+    qint64 longestCpu = 0;
+    auto threadCpuNs = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    };
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (lastTick >= 0)
+        const qint64 cpu = threadCpuNs();
+        if (lastTick >= 0) {
             longestHold = std::max(longestHold, now - lastTick);
+            longestCpu = std::max(longestCpu, cpu - lastCpu);
+        }
         lastTick = now;
+        lastCpu = cpu;
     });
 
     auto measure = [&]() -> QCoro::Task<int> {
@@ -81,8 +95,10 @@ int main(int argc, char *argv[])
         co_await QCoro::sleepFor(std::chrono::milliseconds(intervalMs * (atoi(steps.constData()) + 2)));
         probe.stop();
         const qint64 idleHold = longestHold;
+        const qint64 idleCpu = longestCpu;
         lastTick = -1;
         longestHold = 0;
+        longestCpu = 0;
         clock.start();
         probe.start();
         QElapsedTimer test;
@@ -95,8 +111,9 @@ int main(int argc, char *argv[])
         probe.stop();
         std::printf("self-test watched to its end: %s polls of %d ms, %.0f ms in all, %d updates of the section\n",
             steps.constData(), intervalMs, double(test.nsecsElapsed()) / 1e6, updates);
-        std::printf("longest hold of the UI thread while the test was polled: %.2f ms (left alone as long: %.2f ms)\n",
-            double(longestHold) / 1e6, double(idleHold) / 1e6);
+        std::printf("longest hold of the UI thread while the test was polled: %.2f ms wall, %.2f ms of its own CPU "
+                    "(left alone as long: %.2f ms wall, %.2f ms CPU)\n",
+            double(longestHold) / 1e6, double(longestCpu) / 1e6, double(idleHold) / 1e6, double(idleCpu) / 1e6);
         dialog->close();
         co_return 0;
     };

@@ -51,10 +51,12 @@ const QList<QStringList> &migrations()
             QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)"),
         },
         {
-            QStringLiteral("CREATE TABLE self_tests (id INTEGER PRIMARY KEY, drive_id INTEGER NOT NULL REFERENCES "
-                           "drives(id), time INTEGER NOT NULL, kind TEXT NOT NULL, result TEXT NOT NULL, "
-                           "code INTEGER NOT NULL, result_text TEXT NOT NULL, lba INTEGER, power_on_hours INTEGER, "
-                           "entry_key TEXT NOT NULL, UNIQUE (drive_id, entry_key))"),
+            // A file set back to an older version by hand may still hold the table.
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS self_tests (id INTEGER PRIMARY KEY, drive_id INTEGER NOT NULL REFERENCES "
+                "drives(id), time INTEGER NOT NULL, kind TEXT NOT NULL, result TEXT NOT NULL, "
+                "code INTEGER NOT NULL, result_text TEXT NOT NULL, lba INTEGER, power_on_hours INTEGER, "
+                "entry_key TEXT NOT NULL, UNIQUE (drive_id, entry_key))"),
         },
     };
     return steps;
