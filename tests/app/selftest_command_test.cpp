@@ -177,6 +177,26 @@ TEST(SelfTestCommand, OnATerminalTheProgressUpdatesInPlace)
     EXPECT_TRUE(out.contains(QStringLiteral("passed."))) << out.toStdString();
 }
 
+// The S.M.A.R.T. report gives each drive a line with its last test, or says there is none.
+TEST(SelfTestCommand, TheReportNamesTheLastTest)
+{
+    QTemporaryDir output;
+    for (const bool tested : { false, true }) {
+        SCOPED_TRACE(tested ? "tested" : "never tested");
+        FakeDrive drive(QStringLiteral("ata"));
+        if (tested)
+            ASSERT_EQ(drive.run({ "selftest", "Z501MAQ5", "short", "--wait" }).exitCode, 0);
+        const QString pdf = output.filePath(QStringLiteral("report.pdf"));
+        ASSERT_EQ(drive.run({ QStringLiteral("report"), QStringLiteral("smart"), QStringLiteral("--output"), pdf }).exitCode, 0);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
+        ASSERT_TRUE(text.waitForFinished(30000));
+        const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_EQ(shown.contains(QStringLiteral("Last self-test: short, passed (")), tested) << shown.toStdString();
+        EXPECT_EQ(shown.contains(QStringLiteral("Last self-test: none recorded")), !tested) << shown.toStdString();
+    }
+}
+
 // Without a finished test the drive has no last test: null in status, no sample in the metrics.
 TEST(SelfTestCommand, ADriveWithoutATestHasNoLastTest)
 {
