@@ -212,6 +212,8 @@ TEST(SelfTestCommand, ADriveWithoutATestHasNoLastTest)
 TEST(SelfTestCommand, AnAbortedTestIsKeptWithoutAnAlert)
 {
     FakeDrive drive(QStringLiteral("ata"));
+    // A history made beforehand: two programs making History.db at one time is a race of its own.
+    ASSERT_EQ(drive.run({ "selftest", "Z501MAQ5", "short", "--wait" }).exitCode, 0);
     drive.set(QStringLiteral("FAKE_SELFTEST_STEPS"), QStringLiteral("100000"));
     std::unique_ptr<QProcess> waiting(drive.startZovrek({ "selftest", "Z501MAQ5", "long", "--wait" }));
     ASSERT_TRUE(waiting->waitForReadyRead(30000));
@@ -221,7 +223,8 @@ TEST(SelfTestCommand, AnAbortedTestIsKeptWithoutAnAlert)
 
     const CommandRun abort = drive.run({ "selftest", "Z501MAQ5", "--abort" });
     EXPECT_EQ(abort.exitCode, 0) << abort.err.toStdString();
-    EXPECT_TRUE(abort.out.startsWith(QStringLiteral("Aborted the self-test of ST3000DM001-1ER166 (Z501MAQ5).")));
+    EXPECT_TRUE(abort.out.startsWith(QStringLiteral("Aborted the self-test of ST3000DM001-1ER166 (Z501MAQ5).")))
+        << abort.out.toStdString();
 
     ASSERT_TRUE(waiting->waitForFinished(30000));
     EXPECT_EQ(waiting->exitCode(), 1);
