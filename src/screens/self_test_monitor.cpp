@@ -2,9 +2,9 @@
 
 #include "history/history_writer.h"
 #include "history/self_test_of_drive.h"
+#include "platform/next_emission.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QLabel>
 #include <QTimer>
@@ -113,7 +113,7 @@ QCoro::Task<> SelfTestMonitor::poll(history::DriveIdentity drive, QPointer<histo
             QTimer timer;
             timer.setSingleShot(true);
             timer.start(m_interval);
-            co_await timer;
+            co_await platform::NextEmission(timer, &QTimer::timeout, [] { return false; }, Qt::DirectConnection);
             continue;
         }
         const bool oldLog = atStart != m_logAtStart.constEnd() && sameSelfTestLog(now.log, *atStart);
@@ -135,7 +135,7 @@ QCoro::Task<> SelfTestMonitor::poll(history::DriveIdentity drive, QPointer<histo
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(m_interval);
-        co_await timer;
+        co_await platform::NextEmission(timer, &QTimer::timeout, [] { return false; }, Qt::DirectConnection);
     }
     m_polling.remove(drive.serial);
 }
