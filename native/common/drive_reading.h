@@ -36,6 +36,7 @@ struct DriveReading {
     std::string devicePath;
     std::string kernelName; // the disk's name in the kernel ("sda", "nvme0n1"), "" when not known
     std::string firmware;
+    std::string deviceType; // smartctl's `-d` type from the scan, "" without one
     uint64_t sizeBytes = 0;
     DriveProtocol protocol = DriveProtocol::Other;
     std::vector<SmartAttribute> attributes;

@@ -423,6 +423,8 @@ DriveList readLiveSystem(const std::string &smartctlProgram, std::ostream &probl
                 if (parsed.drive) {
                     // The name smartctl was given: what the next pass asks for again.
                     parsed.drive->devicePath = path;
+                    if (auto type = device.find("type"); type != device.end() && type->is_string())
+                        parsed.drive->deviceType = type->get<std::string>();
                     if (!parsed.drive->problem.empty())
                         problems << "zovrek: " << path << ": no S.M.A.R.T. data: " << oneLine(parsed.drive->problem)
                                  << '\n';

@@ -1,6 +1,7 @@
 // libworking: the drives and their S.M.A.R.T. attributes behind the C interface.
 #include "cdata_array.h"
 #include "drive_details.h"
+#include "drive_devices.h"
 #include "drive_kinds.h"
 #include "drive_serials.h"
 #include "drive_source.h"
@@ -177,6 +178,16 @@ CDataArray *driveTextColumn(std::string DriveReading::*field, const char *what)
 }
 
 } // namespace
+
+std::optional<zovrek::native::SelfTestDevice> zovrek::native::deviceOfSerial(const std::string &serial)
+{
+    std::lock_guard lock(currentMutex);
+    for (const auto &drive : currentDrives) {
+        if (!serial.empty() && drive.serial == serial && drive.problem.empty())
+            return SelfTestDevice { drive.devicePath, drive.deviceType };
+    }
+    return std::nullopt;
+}
 
 extern "C" {
 

@@ -11,6 +11,8 @@
 #include "history_command.h"
 #include "output_text.h"
 #include "metrics/drive_counters.h"
+#include "history/reading_of_drive.h"
+#include "history/self_test_of_drive.h"
 #include "metrics/drive_metrics.h"
 #include "metrics/exposition_text.h"
 #include "metrics/textfile.h"
@@ -99,6 +101,16 @@ Json attributesJson(const DriveData &drive)
     return attributes;
 }
 
+// The last self-test the history kept of the drive; null when none.
+Json selfTestJson(const DriveData &drive, const DriveSummary &summary)
+{
+    const auto test = history::lastRecordedSelfTest(history::identityOfDrive(drive, summary).key());
+    if (!test)
+        return nullptr;
+    return { { "type", utf8(test->kind) }, { "result", utf8(test->result) },
+        { "time", utf8(QDateTime::fromMSecsSinceEpoch(test->time, Qt::UTC).toString(Qt::ISODate)) } };
+}
+
 QString statusJson(const QList<DriveStatus> &statuses)
 {
     Json array = Json::array();
@@ -115,6 +127,7 @@ QString statusJson(const QList<DriveStatus> &statuses)
         for (const QString &name : status.drive->verdict.failing)
             failing.push_back(utf8(name));
         object["failing"] = std::move(failing);
+        object["self_test"] = selfTestJson(*status.drive, status.summary);
         object["attributes"] = attributesJson(*status.drive);
         array.push_back(std::move(object));
     }
@@ -194,6 +207,10 @@ std::vector<metrics::DriveMetrics> driveMetrics(const QList<DriveStatus> &status
             sample.smartFailed = true;
         else if (drive.verdict.assessment == DriveVerdict::Assessment::Passed)
             sample.smartFailed = false;
+        if (const auto test = history::lastRecordedSelfTest(history::identityOfDrive(drive, status.summary).key())) {
+            sample.selfTestPassed = test->result == QLatin1String("passed");
+            sample.selfTestTimestampSeconds = static_cast<double>(test->time) / 1000.0;
+        }
         for (qsizetype j = 0; j < drive.attributeNames.size(); ++j) {
             sample.attributes.push_back({ .id = drive.ids.value(j),
                 .name = utf8(drive.attributeNames.at(j)),
@@ -349,6 +366,12 @@ Command parseCommandLine(const QStringList &arguments)
             return BadArguments { *bad };
         return notify;
     }
+    if (first == QLatin1String("selftest")) {
+        SelfTest selfTest;
+        if (const auto bad = parseSelfTestArguments(arguments.mid(1), selfTest))
+            return BadArguments { *bad };
+        return selfTest;
+    }
     // Not in the help: the window's history writer runs it, people have no use for it.
     if (first == QLatin1String(history::kRecordCommand)) {
         RecordHistory record;
@@ -377,6 +400,11 @@ QString helpText()
         "  history [--drive SERIAL] [--since YYYY-MM-DD] [--json|--csv]\n"
         "                   print the stored readings, oldest first\n"
         "  alerts [--json]  print the stored alerts, newest first\n"
+        "  selftest DRIVE short|long|conveyance [--wait]\n"
+        "  selftest DRIVE --abort | --log [--json]\n"
+        "                   start, abort or list the drive's own self-tests (DRIVE: its\n"
+        "                   serial number or the disk number status prints); --wait shows\n"
+        "                   the progress and exits 0 when the test passed, 1 when not\n"
         "  report smart|computer [--paper A4|Letter] [--landscape] --output FILE\n"
         "                   build the drive S.M.A.R.T. report or the computer report as PDF\n"
         "  notify --test [TARGET]\n"

@@ -2,6 +2,7 @@
 
 #include "history_command.h"
 #include "notify_command.h"
+#include "selftest_command.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,7 +33,7 @@ struct BadArguments {
     QString message;
 };
 using Command = std::variant<StartApplication, ShowHelp, ShowVersion, Status, BadArguments, Collect, Report, Metrics,
-    History, Alerts, RecordHistory, Notify>;
+    History, Alerts, RecordHistory, Notify, SelfTest>;
 
 // `arguments` excludes the program name.
 Command parseCommandLine(const QStringList &arguments);

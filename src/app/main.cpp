@@ -118,6 +118,8 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
         }
         return cli::runRecordHistory(*record, in, out, err);
     }
+    if (const auto *selfTest = std::get_if<cli::SelfTest>(&command))
+        return cli::runSelfTest(*selfTest, out, err);
     if (std::holds_alternative<cli::Metrics>(command))
         return cli::runMetrics(out, err);
     if (const auto *notify = std::get_if<cli::Notify>(&command))

@@ -6,6 +6,8 @@
 #include "drives/drive_summary.h"
 #include "drives/health.h"
 #include "platform/file_write.h"
+#include "history/reading_of_drive.h"
+#include "history/self_test_of_drive.h"
 #include "reports/computer_report.h"
 #include "reports/drive_report.h"
 #include "reports/page_format.h"
@@ -37,6 +39,16 @@ void recordDrives(Api &api)
 
 } // namespace
 
+// The drive's summary for its history key; an unreadable description gives an empty one.
+DriveSummary summaryOrEmpty(const DriveData &drive)
+{
+    try {
+        return summarizeDrive(drive.description);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 int writeReport(const Report &report, QTextStream &err)
 {
     const QString paper
@@ -49,8 +61,12 @@ int writeReport(const Report &report, QTextStream &err)
         api.readDataFromFile();
         recordDrives(api);
         const CustomData data { initializeAllDriveData(driveLibrary(platform::BindingSet::ReportPage), nullptr) };
+        QStringList selfTestLines;
+        for (const DriveData &drive : data.drives)
+            selfTestLines.append(history::selfTestReportLine(
+                history::lastRecordedSelfTest(history::identityOfDrive(drive, summaryOrEmpty(drive)).key())));
         const QByteArray pdf = report.kind == Report::Kind::Smart
-            ? reports::generateDocument(format, data)
+            ? reports::generateDocument(format, data, selfTestLines)
             : reports::generateSmart(format, data, reports::reportComputerFacts(), api);
         if (const std::optional<QString> failure = platform::replaceFile(report.output, pdf, platform::kUserFileMode)) {
             err << "zovrek: report: " << *failure << '\n';

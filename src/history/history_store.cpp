@@ -92,4 +92,14 @@ std::optional<std::pair<qint64, qint64>> HistoryStore::timeSpan(const QString &d
     return m_backend->timeSpan(driveKey);
 }
 
+SelfTestRecorded HistoryStore::recordSelfTest(const SelfTestRecord &test)
+{
+    return m_backend->recordSelfTest(test);
+}
+
+QList<SelfTestRecord> HistoryStore::selfTests(const QString &driveKey)
+{
+    return m_backend->selfTests(driveKey);
+}
+
 } // namespace history

@@ -25,7 +25,7 @@ namespace history {
 // - Readings are ordered by insertion, never by their time: the clock may be set back.
 class HistoryStore {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     static constexpr qint64 kWholeDays = 90;
 
     // Opens (creating when missing) the database at `path`; throws HistoryError when it
@@ -64,6 +64,12 @@ public:
     QList<GraphPoint> graph(const QString &driveKey, qint64 from, qint64 to, int buckets = 400);
     // The first and the last time of a drive's readings; nullopt without readings.
     std::optional<std::pair<qint64, qint64>> timeSpan(const QString &driveKey);
+
+    // A finished self-test, kept once however often it is seen; a failed one raises an alert
+    // (kind "self-test") when it is new. Throws HistoryError when the write fails.
+    SelfTestRecorded recordSelfTest(const SelfTestRecord &test);
+    // A drive's recorded self-tests, newest first; every drive's for an empty key.
+    QList<SelfTestRecord> selfTests(const QString &driveKey = QString());
 
 private:
     QString m_path;

@@ -2,6 +2,7 @@
 
 #include "alert_rules.h"
 #include "history_reading.h"
+#include "self_test_record.h"
 
 #include <QList>
 #include <QString>
@@ -56,6 +57,12 @@ struct GraphPoint {
     std::optional<int> temperature;
 };
 
+// What recording a finished self-test did: `added` false when the history had it already.
+struct SelfTestRecorded {
+    bool added = false;
+    std::optional<StoredAlert> alert; // a new failed test's alert
+};
+
 // What a store does, behind HistoryStore: the SQL of it lives in the history module, loaded on
 // first use. Each method is HistoryStore's of the same name.
 class HistoryStoreBackend {
@@ -74,6 +81,8 @@ public:
     virtual QList<StoredMute> mutes(const QString &driveKey) = 0;
     virtual QList<GraphPoint> graph(const QString &driveKey, qint64 from, qint64 to, int buckets) = 0;
     virtual std::optional<std::pair<qint64, qint64>> timeSpan(const QString &driveKey) = 0;
+    virtual SelfTestRecorded recordSelfTest(const SelfTestRecord &test) = 0;
+    virtual QList<SelfTestRecord> selfTests(const QString &driveKey) = 0;
 };
 
 // The module's entry: a new store on `path`, or HistoryError as HistoryStore's constructor throws it.

@@ -82,6 +82,14 @@ const QList<QStringList> &migrations()
                            "tries INTEGER NOT NULL DEFAULT 0, last_error TEXT NOT NULL DEFAULT '', "
                            "claimed_until INTEGER NOT NULL DEFAULT 0, UNIQUE (alert_id, target))"),
         },
+        {
+            // A file set back to an older version by hand may still hold the table.
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS self_tests (id INTEGER PRIMARY KEY, drive_id INTEGER NOT NULL REFERENCES "
+                "drives(id), time INTEGER NOT NULL, kind TEXT NOT NULL, result TEXT NOT NULL, "
+                "code INTEGER NOT NULL, result_text TEXT NOT NULL, lba INTEGER, power_on_hours INTEGER, "
+                "entry_key TEXT NOT NULL, UNIQUE (drive_id, entry_key))"),
+        },
     };
     return steps;
 }

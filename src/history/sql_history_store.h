@@ -32,6 +32,9 @@ public:
     QList<StoredMute> mutes(const QString &driveKey) override;
     QList<GraphPoint> graph(const QString &driveKey, qint64 from, qint64 to, int buckets) override;
     std::optional<std::pair<qint64, qint64>> timeSpan(const QString &driveKey) override;
+    // In sql_history_store_self_tests.cpp.
+    SelfTestRecorded recordSelfTest(const SelfTestRecord &test) override;
+    QList<SelfTestRecord> selfTests(const QString &driveKey) override;
 
 private:
     void open();

@@ -41,6 +41,9 @@ struct DriveMetrics {
     std::optional<double> uncorrectableErrors;
     std::optional<double> mediaErrors;
     std::optional<double> lifeUsedRatio; // 0 new, 1 at the end of its rated life
+    // The last self-test the history kept: whether it passed, and when it was seen finished.
+    std::optional<bool> selfTestPassed;
+    std::optional<double> selfTestTimestampSeconds;
     std::vector<AttributeMetrics> attributes;
 };
 

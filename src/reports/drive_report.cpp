@@ -33,6 +33,12 @@ QList<QStringList> attributeRows(const DriveData &drive)
 
 QByteArray generateDocument(const PageFormat &format, const CustomData &data, const AssetLoader &assets)
 {
+    return generateDocument(format, data, QStringList(), assets);
+}
+
+QByteArray generateDocument(
+    const PageFormat &format, const CustomData &data, const QStringList &selfTestLines, const AssetLoader &assets)
+{
     const QString family = openSansFamily(assets);
 
     PageDecoration decoration;
@@ -51,7 +57,8 @@ QByteArray generateDocument(const PageFormat &format, const CustomData &data, co
     document.addHeading(title);
 
     bool explained = false;
-    for (const DriveData &drive : data.drives) {
+    for (qsizetype index = 0; index < data.drives.size(); ++index) {
+        const DriveData &drive = data.drives.at(index);
         HeadingSpec heading;
         heading.text = QStringLiteral("Drive: ") + drive.description;
         heading.style = { family, 18, true, black };
@@ -62,6 +69,8 @@ QByteArray generateDocument(const PageFormat &format, const CustomData &data, co
         document.addHeading(heading);
         // The drive's own verdict sits between its heading and its table and stays with both.
         document.addParagraph(verdictLine(drive.verdict), { family, bodySize, false, black }, Align::Left, 6, true);
+        if (index < selfTestLines.size())
+            document.addParagraph(selfTestLines.at(index), { family, bodySize, false, black }, Align::Left, 6, true);
 
         if (!drive.hasSmartData()) {
             // No attribute table to show, and no health that could be read as full.

@@ -3,6 +3,7 @@
 #include "alert_mutes_panel.h"
 #include "drive_history_dialog.h"
 #include "drives/health.h"
+#include "self_test_monitor.h"
 #include "shell/message_dialog.h"
 #include "shell/rounded_cell.h"
 #include "shell/svg_icon.h"
@@ -158,6 +159,8 @@ DriveCard::DriveCard(const DriveCardData &data, QWidget *parent, history::Histor
         mark->setStyleSheet(QStringLiteral("color: #f44336;"));
         rightLayout->addWidget(mark);
     }
+    if (QLabel *selfTest = m_history ? selfTestMark(data.historyKey) : nullptr)
+        rightLayout->addWidget(selfTest);
     rightLayout->addWidget(health, 0, Qt::AlignHCenter);
     rightLayout->addWidget(temperature);
     rightLayout->addStretch();

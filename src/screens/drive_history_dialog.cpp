@@ -3,6 +3,7 @@
 #include "alert_mutes_panel.h"
 
 #include "history/history_writer.h"
+#include "self_test_section.h"
 
 #include <QButtonGroup>
 #include <QDateTime>
@@ -58,6 +59,8 @@ DriveHistoryDialog::DriveHistoryDialog(
     m_graph = new HistoryGraph;
     m_graph->setMinimumSize(m_graph->sizeHint());
     layout->addWidget(m_graph, 1);
+    if (auto *selfTests = SelfTestSection::create(history, m_driveKey))
+        layout->addWidget(selfTests);
 
     addAlertsSection(layout);
 

@@ -132,7 +132,7 @@ TEST_F(HistoryFaults, ALockHeldByAnotherProgramFailsTheRunAndKeepsTheHistory)
 TEST_F(HistoryFaults, AnUnknownVersionIsLeftAsItIsByEveryCommand)
 {
     ASSERT_EQ(run({ QStringLiteral("collect") }).exitCode, 0);
-    for (const int version : { 3, -1 }) {
+    for (const int version : { 99, -1 }) {
         {
             QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
             other.setDatabaseName(db());
