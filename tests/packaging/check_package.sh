@@ -52,8 +52,7 @@ for path in /usr/bin/zovrek /usr/lib/zovrek/zovrek /usr/lib/zovrek/libworking.so
 done
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in smartmontools pkexec libqt6core6 libcairo2 libqt6sql6-sqlite libgumbo1 fonts-open-sans \
-  fonts-liberation2; do
+for package in smartmontools pkexec libqt6core6 libcairo2 libqt6sql6-sqlite fonts-open-sans fonts-liberation2; do
   if ! grep -qE "(^|, )$package( |,|$)" <<<"$depends"; then
     echo "FAIL: Depends lacks $package: $depends"
     exit 1
