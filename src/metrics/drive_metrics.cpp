@@ -159,20 +159,17 @@ std::string exposition(
                 [](const DriveMetrics &d) { return d.mediaErrors; } },
             { "zovrek_drive_life_used_ratio", "Part of the drive's rated life used, 0 to 1 (solid-state drives).",
                 [](const DriveMetrics &d) { return d.lifeUsedRatio; } },
+            { "zovrek_drive_self_test_last_passed",
+                "Whether the drive's last self-test passed: 1 passed, 0 failed or aborted.",
+                [](const DriveMetrics &d) -> Value {
+                    if (d.selfTestPassed)
+                        return *d.selfTestPassed ? 1 : 0;
+                    return std::nullopt;
+                } },
+            { "zovrek_drive_self_test_last_timestamp_seconds",
+                "When the drive's last self-test was seen finished, in seconds since the epoch.",
+                [](const DriveMetrics &d) { return d.selfTestTimestampSeconds; } },
         });
-
-    FamilyWriter selfTestPassed(out, "zovrek_drive_self_test_last_passed",
-        "Whether the drive's last self-test passed: 1 passed, 0 failed or aborted.");
-    for (const DriveMetrics &d : drives) {
-        if (d.selfTestPassed)
-            selfTestPassed.sample(driveLabels(d), *d.selfTestPassed ? 1 : 0);
-    }
-    FamilyWriter selfTestTime(out, "zovrek_drive_self_test_last_timestamp_seconds",
-        "When the drive's last self-test was seen finished, in seconds since the epoch.");
-    for (const DriveMetrics &d : drives) {
-        if (d.selfTestTimestampSeconds)
-            selfTestTime.sample(driveLabels(d), *d.selfTestTimestampSeconds);
-    }
 
     struct Column {
         const char *name;
