@@ -55,6 +55,15 @@ unsigned modeOf(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// A computer registered in the window: collect refreshes a profile, it never makes one.
+void writeRegisteredProfile(const QString &folder)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile profile(folder + QStringLiteral("/Zovrek.json"));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write(R"({"success":true,"data":{"user_email":"jane@example.com","wkey":""}})");
+}
+
 // What a collect writes in the data folder (log.txt is the window's).
 const QStringList kDataFiles { QStringLiteral("Zovrek.json"), QStringLiteral("Datalog.json"),
     QStringLiteral("History.db") };
@@ -130,6 +139,7 @@ TEST_F(WriteFaults, AFullOrReadOnlyFileSystemKeepsEveryFile)
         ASSERT_TRUE(QDir().mkpath(textfiles));
         const QStringList collect { QStringLiteral("collect"), QStringLiteral("--textfile"), textfiles };
         changeTemperatures(m_capture.path(), 30);
+        writeRegisteredProfile(data);
         const ZovrekRun first = runZovrek(collect, m_capture.path(), fs.path());
         ASSERT_EQ(first.exitCode, 0) << c.name << ": " << first.err.toStdString();
         // A registered computer: the profile holds what the user typed.
@@ -215,12 +225,16 @@ TEST_F(WriteFaults, FilesAreMadeWithTheirOwnModesWhateverTheUmask)
 {
     QTemporaryDir programData;
     QTemporaryDir textfiles;
-    const mode_t mask = ::umask(0);
-    const ZovrekRun run = runZovrek(
-        { QStringLiteral("collect"), QStringLiteral("--textfile"), textfiles.path() }, m_capture.path(), programData.path());
-    ::umask(mask);
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString data = programData.path() + QStringLiteral("/Zovrek");
+    const QStringList collect { QStringLiteral("collect"), QStringLiteral("--textfile"), textfiles.path() };
+    const mode_t mask = ::umask(0);
+    // The first run makes the folder; the window registers; the second run rewrites the profile.
+    const ZovrekRun first = runZovrek(collect, m_capture.path(), programData.path());
+    writeRegisteredProfile(data);
+    const ZovrekRun run = runZovrek(collect, m_capture.path(), programData.path());
+    ::umask(mask);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(modeOf(data), 0755u);
     for (const QString &name : kDataFiles)
         EXPECT_EQ(modeOf(data + u'/' + name), 0600u) << name.toStdString();

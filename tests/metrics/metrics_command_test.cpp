@@ -249,7 +249,7 @@ TEST(MetricsCommand, NoDriveReadableIsAFailedCollection)
     const QByteArray err = zovrek.readAllStandardError();
     EXPECT_EQ(zovrek.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(out.contains("\nzovrek_collect_success 0\n")) << out.toStdString();
-    EXPECT_TRUE(err.contains("zovrek: metrics: the drives could not be read: Zovrek needs administrator rights."))
+    EXPECT_TRUE(err.contains("zovrek: metrics: the drives could not be read: Zovrek needs administrator rights to read the drives."))
         << err.toStdString();
 }
 
