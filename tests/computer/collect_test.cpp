@@ -1,4 +1,5 @@
 #include "records/json_file.h"
+#include "support/zovrek_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,19 +146,8 @@ TEST(CollectCommand, OnePassThatLeavesSleepingDisksAsleep)
                "/dev/sdi standby ../smartctl/ssd-kingston-sa400.json 0\n");
     plan.close();
     QProcess zovrek;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("ZOVREK_SMART_CAPTURE"));
-    environment.insert(QStringLiteral("PROGRAMDATA"), programData.path());
-    environment.insert(
-        QStringLiteral("ZOVREK_SMARTCTL"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-smartctl-plan.sh"));
-    environment.insert(QStringLiteral("ZOVREK_LSBLK"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-lsblk.sh"));
-    environment.insert(
-        QStringLiteral("FAKE_LSBLK_JSON"), QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-no-disks.json"));
-    environment.insert(QStringLiteral("FAKE_SMARTCTL_PLAN"), plan.fileName());
-    environment.insert(QStringLiteral("FAKE_SMARTCTL_LOG"), work.filePath(QStringLiteral("runs.txt")));
-    environment.insert(QStringLiteral("ZOVREK_API_URL"), QStringLiteral("http://127.0.0.1:1"));
-    environment.insert(QStringLiteral("ZOVREK_DOWNLOAD_URL"), QStringLiteral("http://127.0.0.1:1"));
-    zovrek.setProcessEnvironment(environment);
+    zovrek.setProcessEnvironment(
+        fakeLivePassEnvironment(programData.path(), plan.fileName(), work.filePath(QStringLiteral("runs.txt"))));
     zovrek.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("collect") });
     ASSERT_TRUE(zovrek.waitForFinished(120000));
     ASSERT_EQ(zovrek.exitCode(), 0) << zovrek.readAllStandardError().toStdString();

@@ -233,16 +233,7 @@ TEST(MetricsCommand, NoDriveReadableIsAFailedCollection)
                "/dev/sdb answer handmade-permission-denied.json 2\n");
     plan.close();
     QProcess zovrek;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("ZOVREK_SMART_CAPTURE"));
-    environment.insert(QStringLiteral("PROGRAMDATA"), work.filePath(QStringLiteral("data")));
-    environment.insert(
-        QStringLiteral("ZOVREK_SMARTCTL"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-smartctl-plan.sh"));
-    environment.insert(QStringLiteral("ZOVREK_LSBLK"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-lsblk.sh"));
-    environment.insert(
-        QStringLiteral("FAKE_LSBLK_JSON"), QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-no-disks.json"));
-    environment.insert(QStringLiteral("FAKE_SMARTCTL_PLAN"), plan.fileName());
-    zovrek.setProcessEnvironment(environment);
+    zovrek.setProcessEnvironment(fakeLivePassEnvironment(work.filePath(QStringLiteral("data")), plan.fileName()));
     zovrek.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("metrics") });
     ASSERT_TRUE(zovrek.waitForFinished(120000));
     const QByteArray out = zovrek.readAllStandardOutput();
@@ -397,19 +388,8 @@ struct LiveCollect {
             return -2;
         file.close();
         QProcess zovrek;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("ZOVREK_SMART_CAPTURE"));
-        environment.insert(QStringLiteral("PROGRAMDATA"), work.filePath(QStringLiteral("data")));
-        environment.insert(
-            QStringLiteral("ZOVREK_SMARTCTL"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-smartctl-plan.sh"));
-        environment.insert(QStringLiteral("ZOVREK_LSBLK"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-lsblk.sh"));
-        environment.insert(
-            QStringLiteral("FAKE_LSBLK_JSON"), QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-no-disks.json"));
-        environment.insert(QStringLiteral("FAKE_SMARTCTL_PLAN"), file.fileName());
-        environment.insert(QStringLiteral("FAKE_SMARTCTL_LOG"), work.filePath(QStringLiteral("runs.txt")));
-        environment.insert(QStringLiteral("ZOVREK_API_URL"), QStringLiteral("http://127.0.0.1:1"));
-        environment.insert(QStringLiteral("ZOVREK_DOWNLOAD_URL"), QStringLiteral("http://127.0.0.1:1"));
-        zovrek.setProcessEnvironment(environment);
+        zovrek.setProcessEnvironment(fakeLivePassEnvironment(
+            work.filePath(QStringLiteral("data")), file.fileName(), work.filePath(QStringLiteral("runs.txt"))));
         zovrek.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"),
             { QStringLiteral("collect"), QStringLiteral("--textfile"), textfiles });
         if (!zovrek.waitForFinished(120000))

@@ -43,3 +43,25 @@ inline ZovrekRun runZovrek(const QStringList &arguments, const QString &capture,
     return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
         process.readAllStandardError() };
 }
+
+// The environment of a live pass over fakes: smartctl answers from the plan file
+// (tests/fixtures/native/fake-smartctl-plan.sh, its runs written to `smartctlLog` when given),
+// lsblk lists no disk of its own, the data folder is `programData` and the maker's hosts refuse.
+inline QProcessEnvironment fakeLivePassEnvironment(
+    const QString &programData, const QString &plan, const QString &smartctlLog = QString())
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ZOVREK_SMART_CAPTURE"));
+    environment.insert(QStringLiteral("PROGRAMDATA"), programData);
+    environment.insert(
+        QStringLiteral("ZOVREK_SMARTCTL"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-smartctl-plan.sh"));
+    environment.insert(QStringLiteral("ZOVREK_LSBLK"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-lsblk.sh"));
+    environment.insert(
+        QStringLiteral("FAKE_LSBLK_JSON"), QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-no-disks.json"));
+    environment.insert(QStringLiteral("FAKE_SMARTCTL_PLAN"), plan);
+    if (!smartctlLog.isEmpty())
+        environment.insert(QStringLiteral("FAKE_SMARTCTL_LOG"), smartctlLog);
+    environment.insert(QStringLiteral("ZOVREK_API_URL"), QStringLiteral("http://127.0.0.1:1"));
+    environment.insert(QStringLiteral("ZOVREK_DOWNLOAD_URL"), QStringLiteral("http://127.0.0.1:1"));
+    return environment;
+}
