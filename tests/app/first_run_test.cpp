@@ -24,17 +24,10 @@ ZovrekRun runOnVirtualMachine(const QStringList &arguments, const QString &progr
     plan.open(QIODevice::WriteOnly);
     plan.close();
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("ZOVREK_SMART_CAPTURE"));
-    environment.insert(QStringLiteral("PROGRAMDATA"), programData);
-    environment.insert(
-        QStringLiteral("ZOVREK_SMARTCTL"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-smartctl-plan.sh"));
-    environment.insert(QStringLiteral("ZOVREK_LSBLK"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-lsblk.sh"));
+    // One virtio disk that lsblk lists and smartctl knows nothing of.
+    QProcessEnvironment environment = fakeLivePassEnvironment(programData, plan.fileName());
     environment.insert(
         QStringLiteral("FAKE_LSBLK_JSON"), QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-vm.json"));
-    environment.insert(QStringLiteral("FAKE_SMARTCTL_PLAN"), plan.fileName());
-    environment.insert(QStringLiteral("ZOVREK_API_URL"), QStringLiteral("http://127.0.0.1:1"));
-    environment.insert(QStringLiteral("ZOVREK_DOWNLOAD_URL"), QStringLiteral("http://127.0.0.1:1"));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), arguments);
     if (!process.waitForFinished(120000))
