@@ -28,8 +28,6 @@ test_packages=(
   python3-aiosmtpd openssl
   # the field's own checks of the metrics and the Debian package
   prometheus prometheus-node-exporter desktop-file-utils appstream lintian dpkg-dev
-  # the libFuzzer targets (fuzz/run.sh)
-  clang-14 libclang-rt-14-dev
 )
 
 packages=("${program_packages[@]}")
