@@ -6,12 +6,15 @@
 #include "state/api.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace history {
 namespace {
@@ -241,14 +244,24 @@ void SqlHistoryStore::checkFiles() const
 }
 
 // Throws HistoryError of the failure's kind; the connection is closed then.
+// Some of the opening steps (the switch of a new file to WAL, the recovery of another run's
+// WAL) answer "locked" at once without SQLite's busy wait, so a run that meets another one
+// opening the same file tries again until the busy time-out has passed.
 void SqlHistoryStore::openAndMigrate()
 {
     checkFiles();
-    try {
-        migrate();
-    } catch (const HistoryError &) {
-        closeConnection();
-        throw;
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 0;; ++attempt) {
+        try {
+            migrate();
+            return;
+        } catch (const HistoryError &error) {
+            closeConnection();
+            if (error.kind() != HistoryError::Kind::Busy || waited.elapsed() >= m_busyTimeoutMs)
+                throw;
+        }
+        QThread::msleep(std::min(5 + 5 * attempt, 50));
     }
 }
 
