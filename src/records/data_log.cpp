@@ -62,9 +62,14 @@ Json keepDamaged(const QString &path, const std::string &reason)
     return Json::object();
 }
 
-// An empty text stands for an empty object.
-Json readStoredLog(const QString &path)
+// An empty text stands for an empty object. `begunAnew` tells that a damaged log was kept aside,
+// so that the new one is written even when no entry changes it.
+Json readStoredLog(const QString &path, bool &begunAnew)
 {
+    const auto beginAnew = [&](const std::string &reason) {
+        begunAnew = true;
+        return keepDamaged(path, reason);
+    };
     // What a link points to is no log of ours: neither read nor moved, and never written.
     if (QFileInfo(path).isSymLink())
         throw DataLogError("cannot write " + path.toStdString() + ": it is a symbolic link, which is not followed");
@@ -72,7 +77,7 @@ Json readStoredLog(const QString &path)
     const std::optional<std::string> text = readUtf8File(path);
     if (!text) {
         if (QFile(path).open(QIODevice::ReadOnly))
-            return keepDamaged(path, "it is not UTF-8 text");
+            return beginAnew("it is not UTF-8 text");
         throw DataLogError("cannot read " + path.toStdString());
     }
     if (text->empty())
@@ -81,10 +86,10 @@ Json readStoredLog(const QString &path)
     try {
         stored = parseJson(*text);
     } catch (const RecordsError &error) {
-        return keepDamaged(path, error.what());
+        return beginAnew(error.what());
     }
     if (!stored.is_object())
-        return keepDamaged(path, "it does not hold a JSON object");
+        return beginAnew("it does not hold a JSON object");
     return stored;
 }
 
@@ -117,7 +122,8 @@ bool mergeEntries(Json &stored, const std::vector<Json> &entries)
 MergeResult mergeDataLog(const QString &path, const FileWriter &write)
 {
     const DataLogger::Snapshot snapshot = DataLogger::snapshot();
-    Json stored = readStoredLog(path);
+    bool begunAnew = false;
+    Json stored = readStoredLog(path, begunAnew);
     // A stored entry that a fresh one would replace and that is no object: the log is damaged.
     for (const Json &entry : snapshot.entries) {
         if (!entry.is_object() || entry.size() != 1)
@@ -125,11 +131,12 @@ MergeResult mergeDataLog(const QString &path, const FileWriter &write)
         const auto place = stored.find(entry.begin().key());
         if (place != stored.end() && !place->is_object()) {
             stored = keepDamaged(path, "the stored entry \"" + entry.begin().key() + "\" is not an object");
+            begunAnew = true;
             break;
         }
     }
     MergeResult result;
-    result.written = mergeEntries(stored, snapshot.entries);
+    result.written = mergeEntries(stored, snapshot.entries) || begunAnew;
     if (result.written) {
         try {
             write(path, jsonText(stored));

@@ -176,6 +176,21 @@ TEST_F(DataLog, DamagedFilesAreKeptAsideAndANewLogBegun)
     }
 }
 
+// With nothing to merge, a damaged log is still kept aside and a new, empty one begun: the
+// damaged text is never left in place for the next run to meet again.
+TEST_F(DataLog, ADamagedLogWithNothingToMergeIsBegunAnew)
+{
+    writeBytes(dataLog(), "{\"driveNumber0\": {");
+    DataLogger::clearMessages();
+    const records::MergeResult result = records::mergeDataLog(dataLog());
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(stored(), records::jsonText(Json::object()));
+    const QDir folder = QFileInfo(dataLog()).absoluteDir();
+    const QStringList aside = folder.entryList({ QStringLiteral("Datalog.json.damaged-*") }, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readBytes(folder.filePath(aside.first())), QByteArray("{\"driveNumber0\": {"));
+}
+
 TEST_F(DataLog, MalformedEntriesInTheListFailTheMerge)
 {
     const Json cases[] = { Json::object(), Json { { "a", 1 } },
