@@ -60,8 +60,8 @@ void readBack(FuzzedDataProvider &input)
             break;
         }
         default: {
-            QString junk = name(input);
-            junk.remove(u'=');
+            // Trimmed after the removal: "=  [a]" would otherwise become a section line.
+            const QString junk = name(input).remove(u'=').trimmed();
             if (junk.startsWith(u'[') && junk.endsWith(u']'))
                 break;
             lines.append(junk);

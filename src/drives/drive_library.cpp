@@ -84,12 +84,14 @@ QString drivePassOutcomeText(DrivePassOutcome outcome)
     return {};
 }
 
-QStringList DriveLibrary::receivedInitializedVisualStudio()
+// Called under the library's lock by readAll, as are the two below.
+QStringList DriveLibrary::receivedInitializedVisualStudio(DriveWake wake)
 {
-    QMutexLocker lock(&libraryLock());
     const auto initialize = entry(m_initializeDrives, "initializeDrives");
     const auto release = entry(m_freeInitialize, "freeInitializeCDataArray");
-    CDataArray *array = initialize();
+    CDataArray *array = m_initializeWithOptions
+        ? m_initializeWithOptions(wake == DriveWake::LeaveAsleep ? ZOVREK_LEAVE_SLEEPERS_ASLEEP : 0)
+        : initialize();
     const QStringList descriptions = array ? copyTexts(array->texts, countOf(array)) : QStringList();
     if (array)
         release(array);
@@ -98,7 +100,6 @@ QStringList DriveLibrary::receivedInitializedVisualStudio()
 
 QStringList DriveLibrary::receivedDiskInformations(int index)
 {
-    QMutexLocker lock(&libraryLock());
     const auto send = entry(m_sendDynamic, "sendDynamicCDataArray");
     const auto release = entry(m_freeDynamic, "freeDynamicCDataArray");
     CDataArray *array = send(index);
@@ -154,10 +155,12 @@ QList<DriveVerdict> DriveLibrary::receivedDriveVerdicts(int driveCount)
 DrivePass DriveLibrary::readAll(DriveWake wake)
 {
     QMutexLocker lock(&libraryLock());
+    // Every required entry is looked up before the first call, so that a missing one fails
+    // the pass before the library has begun it.
     const auto release = entry(m_freeInitialize, "freeInitializeCDataArray");
-    const auto send = entry(m_sendDynamic, "sendDynamicCDataArray");
-    const auto releaseDynamic = entry(m_freeDynamic, "freeDynamicCDataArray");
-    const auto initialize = entry(m_initializeDrives, "initializeDrives");
+    entry(m_sendDynamic, "sendDynamicCDataArray");
+    entry(m_freeDynamic, "freeDynamicCDataArray");
+    entry(m_initializeDrives, "initializeDrives");
     if (!m_optionalResolved) {
         m_initializeWithOptions
             = reinterpret_cast<InitializeDrivesWithOptionsFn>(m_library.resolve("initializeDrivesWithOptions"));
@@ -171,12 +174,7 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
         m_optionalResolved = true;
     }
 
-    CDataArray *list = m_initializeWithOptions
-        ? m_initializeWithOptions(wake == DriveWake::LeaveAsleep ? ZOVREK_LEAVE_SLEEPERS_ASLEEP : 0)
-        : initialize();
-    const QStringList descriptions = list ? copyTexts(list->texts, countOf(list)) : QStringList();
-    if (list)
-        release(list);
+    const QStringList descriptions = receivedInitializedVisualStudio(wake);
 
     // Read in the same locked pass as the list, so serial i and kind i belong to description i.
     const auto column = [&release](SendDriveSerialsFn send) {
@@ -210,17 +208,12 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
             if (drive.noDataReason.isEmpty())
                 drive.noDataReason = QStringLiteral("no S.M.A.R.T. data");
         }
-        CDataArray *array = send(i);
-        const int count = countOf(array);
-        if (array) {
-            drive.attributeNames = copyTexts(array->texts, count);
-            drive.values = copyInts(array->values, count);
-            drive.ids = copyInts(array->ids, count);
-            drive.worstValues = copyInts(array->worstValues, count);
-            drive.thresholds = copyInts(array->thresholds, count);
-            drive.rawValues = copyTexts(array->rawValues, count);
-            releaseDynamic(array);
-        }
+        drive.attributeNames = receivedDiskInformations(i);
+        drive.values = std::exchange(intArray, {});
+        drive.ids = std::exchange(idArray, {});
+        drive.worstValues = std::exchange(worstArray, {});
+        drive.thresholds = std::exchange(thresholdArray, {});
+        drive.rawValues = std::exchange(rawValueList, {});
         pass.drives.append(std::move(drive));
     }
     const QList<DriveVerdict> verdicts = receivedDriveVerdicts(static_cast<int>(pass.drives.size()));

@@ -50,27 +50,29 @@ public:
 
     QString path() const { return m_path; }
 
+    // The whole pass at once, under the library's lock: the one call a thread other than the
+    // UI thread makes. The library is opened at the first pass; a library that will not load,
+    // or lacks a required entry point, throws DriveLibraryError.
+    DrivePass readAll(DriveWake wake);
+
+private:
+    template <typename Fn> Fn entry(Fn &cached, const char *name);
+
+    // The library's raw entry points, each called by readAll under the lock.
     // One description string per drive, in the library's drive order.
-    QStringList receivedInitializedVisualStudio();
+    QStringList receivedInitializedVisualStudio(DriveWake wake);
     // The attribute names of drive `index`; the drive's other columns are left in the
     // five members below, replaced by each call.
     QStringList receivedDiskInformations(int index);
-
     // The drives' own verdicts for the latest description list, index for index; all unknown
     // when the library has no verdict entry (it is an addition beside the entries above).
     QList<DriveVerdict> receivedDriveVerdicts(int driveCount);
-    // The whole pass at once, under the library's lock: the one call a thread other than the
-    // UI thread makes. Throws DriveLibraryError as the calls above do.
-    DrivePass readAll(DriveWake wake);
 
     QList<int> intArray;
     QList<int> idArray;
     QList<int> worstArray;
     QList<int> thresholdArray;
     QStringList rawValueList;
-
-private:
-    template <typename Fn> Fn entry(Fn &cached, const char *name);
 
     QString m_path;
     QLibrary m_library;

@@ -153,7 +153,7 @@ HardwareInfoScreen::HardwareInfoScreen(
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new shell::UniversalAppBar(QStringLiteral("dataPage"), std::move(bar)));
+    layout->addWidget(new shell::UniversalAppBar(shell::UniversalAppBar::Mode::Hardware, std::move(bar)));
     m_pager = new SlidePager;
     m_pager->addPage(buildListViewPage());
     m_pager->addPage(buildSingleChildScrollViewPage());

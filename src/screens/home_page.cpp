@@ -46,7 +46,7 @@ MyHomePage::MyHomePage(Api &api, shell::AppBarServices bar, HomePageServices ser
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new shell::UniversalAppBar(QStringLiteral("main data page"), std::move(bar)));
+    layout->addWidget(new shell::UniversalAppBar(shell::UniversalAppBar::Mode::Main, std::move(bar)));
 
     auto *scroll = m_scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("homeScroll"));

@@ -60,7 +60,7 @@ QToolButton *actionButton(const QString &name, const QString &text, const QIcon 
 
 } // namespace
 
-MyApp2::MyApp2(shell::AppBarServices bar, ReportPageServices services, QWidget *parent)
+ReportPage::ReportPage(shell::AppBarServices bar, ReportPageServices services, QWidget *parent)
     : QWidget(parent)
     , m_bar(std::move(bar))
     , m_services(std::move(services))
@@ -90,7 +90,7 @@ MyApp2::MyApp2(shell::AppBarServices bar, ReportPageServices services, QWidget *
     initState();
 }
 
-void MyApp2::initState()
+void ReportPage::initState()
 {
     m_drives.clear();
     if (m_services.readDrives) {
@@ -105,9 +105,9 @@ void MyApp2::initState()
     init();
 }
 
-QCoro::Task<> MyApp2::init()
+QCoro::Task<> ReportPage::init()
 {
-    QPointer<MyApp2> self(this);
+    QPointer<ReportPage> self(this);
     PrintCapabilities capabilities;
     if (m_services.printingInfo)
         capabilities = co_await m_services.printingInfo();
@@ -168,7 +168,7 @@ QCoro::Task<> MyApp2::init()
     rebuildPreview();
 }
 
-QWidget *MyApp2::buildActionBar()
+QWidget *ReportPage::buildActionBar()
 {
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("previewActions"));
@@ -209,7 +209,7 @@ QWidget *MyApp2::buildActionBar()
     return bar;
 }
 
-QList<QWidget *> MyApp2::actions() const
+QList<QWidget *> ReportPage::actions() const
 {
     QList<QWidget *> found;
     if (!m_actionBar)
@@ -222,7 +222,7 @@ QList<QWidget *> MyApp2::actions() const
     return found;
 }
 
-void MyApp2::setPaper(Paper paper)
+void ReportPage::setPaper(Paper paper)
 {
     if (paper == m_paper)
         return;
@@ -232,7 +232,7 @@ void MyApp2::setPaper(Paper paper)
     rebuildPreview();
 }
 
-void MyApp2::setLandscape(bool landscape)
+void ReportPage::setLandscape(bool landscape)
 {
     if (landscape == m_landscape)
         return;
@@ -242,7 +242,7 @@ void MyApp2::setLandscape(bool landscape)
     rebuildPreview();
 }
 
-QByteArray MyApp2::buildDocument() const
+QByteArray ReportPage::buildDocument() const
 {
     const ReportBuilder &builder = m_tabIndex == 0 ? m_services.buildComputerReport : m_services.buildDriveReport;
     if (!builder)
@@ -250,7 +250,7 @@ QByteArray MyApp2::buildDocument() const
     return builder(currentFormat(), m_data);
 }
 
-void MyApp2::rebuildPreview()
+void ReportPage::rebuildPreview()
 {
     if (!m_ready)
         return;
@@ -262,7 +262,7 @@ void MyApp2::rebuildPreview()
     }
 }
 
-QString MyApp2::saveAsFile()
+QString ReportPage::saveAsFile()
 {
     QByteArray pdf;
     try {
@@ -307,7 +307,7 @@ QString MyApp2::saveAsFile()
     return path;
 }
 
-QCoro::Task<> MyApp2::printDocument()
+QCoro::Task<> ReportPage::printDocument()
 {
     if (!m_capabilities.canPrint || !m_services.print) {
         showProblem(tr("Print"), kNoPrinterMessage);
@@ -316,7 +316,7 @@ QCoro::Task<> MyApp2::printDocument()
     co_await deliverDocument(tr("Print"), [this](QByteArray pdf) { return m_services.print(this, std::move(pdf)); });
 }
 
-QCoro::Task<> MyApp2::shareDocument()
+QCoro::Task<> ReportPage::shareDocument()
 {
     if (!m_services.share)
         co_return;
@@ -324,7 +324,7 @@ QCoro::Task<> MyApp2::shareDocument()
         tr("Share"), [this](QByteArray pdf) { return m_services.share(std::move(pdf), kSharedFileName); });
 }
 
-QCoro::Task<> MyApp2::deliverDocument(QString action, std::function<QCoro::Task<bool>(QByteArray)> deliver)
+QCoro::Task<> ReportPage::deliverDocument(QString action, std::function<QCoro::Task<bool>(QByteArray)> deliver)
 {
     QByteArray pdf;
     try {
@@ -333,18 +333,18 @@ QCoro::Task<> MyApp2::deliverDocument(QString action, std::function<QCoro::Task<
         showProblem(action, tr("The report could not be made: %1").arg(QString::fromUtf8(failure.what())));
         co_return;
     }
-    QPointer<MyApp2> self(this);
+    QPointer<ReportPage> self(this);
     const bool delivered = co_await deliver(pdf);
     if (self && delivered)
         showPrintedToast();
 }
 
-void MyApp2::showPrintedToast()
+void ReportPage::showPrintedToast()
 {
     showToast(kPrintedMessage);
 }
 
-void MyApp2::showToast(const QString &message)
+void ReportPage::showToast(const QString &message)
 {
     shell::SnackBar *toast = shell::SnackBar::show(window(), message, QString(), {});
     // A message without an action: the bar's action button has nothing to offer.
@@ -352,7 +352,7 @@ void MyApp2::showToast(const QString &message)
         button->hide();
 }
 
-void MyApp2::showProblem(const QString &title, const QString &text)
+void ReportPage::showProblem(const QString &title, const QString &text)
 {
     shell::MessageDialog::show(this, title, text, { QStringLiteral("OK") });
 }

@@ -63,7 +63,7 @@ struct ReportPageServices {
 
 // The report page: the computer report and the drive S.M.A.R.T. report, one per tab, in a
 // preview that prints, shares and saves them on A4 or Letter, upright or landscape.
-class MyApp2 : public QWidget {
+class ReportPage : public QWidget {
     Q_OBJECT
 public:
     static inline const QStringList kTabTitles { QStringLiteral("Zovrek Information"),
@@ -77,7 +77,7 @@ public:
     static inline const QString kNoPrinterMessage
         = QStringLiteral("No printer is set up on this computer. Save the report as a PDF file instead.");
 
-    MyApp2(shell::AppBarServices bar, ReportPageServices services, QWidget *parent = nullptr);
+    ReportPage(shell::AppBarServices bar, ReportPageServices services, QWidget *parent = nullptr);
 
     bool isReady() const { return m_ready; }
     int tabIndex() const { return m_tabIndex; }
@@ -132,5 +132,8 @@ private:
     QComboBox *m_orientationChoice = nullptr;
     QToolButton *m_share = nullptr;
 };
+
+// The report page under the name the navigation bar and the rest of the program know it by.
+using MyApp2 = ReportPage;
 
 } // namespace screens

@@ -116,7 +116,7 @@ MySignInPage::MySignInPage(Api &api, shell::AppBarServices bar, SignInServices s
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new shell::UniversalAppBar(QStringLiteral("sign in menu"), std::move(bar)));
+    layout->addWidget(new shell::UniversalAppBar(shell::UniversalAppBar::Mode::SignIn, std::move(bar)));
 
     auto *form = new QVBoxLayout;
     form->setContentsMargins(20, 16, 20, 16);

@@ -94,9 +94,9 @@ QUrl UniversalAppBar::faqUrl()
     return QUrl(platform::Settings::current().siteUrl + QStringLiteral("#faq"));
 }
 
-UniversalAppBar::UniversalAppBar(const QString &pageName, AppBarServices services, QWidget *parent)
+UniversalAppBar::UniversalAppBar(Mode mode, AppBarServices services, QWidget *parent)
     : QWidget(parent)
-    , m_mode(modeFor(pageName))
+    , m_mode(mode)
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("universalAppBar"));

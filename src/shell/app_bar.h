@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 struct Api;
 class QLabel;
@@ -31,13 +32,14 @@ struct AppBarServices {
     std::function<bool(const QUrl &)> openUrl;
 };
 
-// The bar at the top of a page, 56 logical pixels high. The page name picks its buttons:
-// "main data page" the main drive page's, "dataPage" the hardware page's, anything else the
-// sign-in page's.
+// The bar at the top of a page, 56 logical pixels high. Its mode picks its buttons: the main
+// drive page's, the hardware page's or the sign-in page's.
 class UniversalAppBar : public QWidget {
     Q_OBJECT
 public:
     enum class Mode { Main, Hardware, SignIn };
+    // The mode of a page name as pages have named themselves: "main data page" the main drive
+    // page's, "dataPage" the hardware page's, anything else the sign-in page's.
     static Mode modeFor(const QString &pageName);
 
     static constexpr int kHeight = 56;
@@ -45,7 +47,11 @@ public:
         = QStringLiteral("Click contact options to change your email or your phone number");
     static inline const QString kContactAction = QStringLiteral("Contact Options");
 
-    UniversalAppBar(const QString &pageName, AppBarServices services, QWidget *parent = nullptr);
+    UniversalAppBar(Mode mode, AppBarServices services, QWidget *parent = nullptr);
+    UniversalAppBar(const QString &pageName, AppBarServices services, QWidget *parent = nullptr)
+        : UniversalAppBar(modeFor(pageName), std::move(services), parent)
+    {
+    }
 
     Mode mode() const { return m_mode; }
     // The FAQ section of the maker's site: the site's address with the fragment "faq".

@@ -191,7 +191,7 @@ TEST(GuiShellTest, TheReportPageComesFromTheReportModule)
     bar.window = &shell.window();
     std::unique_ptr<QWidget> page(ReportModule::load().reportPage(bar, Api::instance()));
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->inherits("screens::MyApp2"));
+    EXPECT_TRUE(page->inherits("screens::ReportPage"));
 }
 
 namespace {
@@ -373,7 +373,7 @@ TEST_F(ShellNavigationTest, DataLogTickReplacesTheHardwareOrReportPageWithAFresh
         press("hardwareInfoButton");
         if (report) {
             press("pdfButton");
-            ASSERT_TRUE(top()->inherits("screens::MyApp2")) << top()->metaObject()->className();
+            ASSERT_TRUE(top()->inherits("screens::ReportPage")) << top()->metaObject()->className();
         }
         QPointer<QWidget> opened = top();
         ASSERT_NE(opened.data(), home.data());

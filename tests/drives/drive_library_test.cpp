@@ -36,7 +36,10 @@ protected:
 
 TEST_F(DriveLibraryTest, DescriptionsAreCopiedAndTheRecordFreedOnce)
 {
-    const QStringList descriptions = library.receivedInitializedVisualStudio();
+    const DrivePass pass = library.readAll(DriveWake::MayWake);
+    QStringList descriptions;
+    for (const DriveData &drive : pass.drives)
+        descriptions.append(drive.description);
     EXPECT_EQ(descriptions, QStringList({ u"0:Fake Disk Ä:500 GB:C:[100/465 GB]"_s, u"1:Second Disk:1000 GB::"_s }));
     EXPECT_EQ(fake.outstanding(), 0);
     EXPECT_EQ(fake.badFrees(), 0);
@@ -44,30 +47,35 @@ TEST_F(DriveLibraryTest, DescriptionsAreCopiedAndTheRecordFreedOnce)
 
 TEST_F(DriveLibraryTest, EachColumnLandsInItsOwnList)
 {
-    const QStringList names = library.receivedDiskInformations(0);
-    EXPECT_EQ(names, QStringList({ u"Power-On Hours"_s, u"Temperature"_s, u"Reallocated Sectors Count"_s }));
-    EXPECT_EQ(library.intArray, QList<int>({ 101, 102, 103 }));
-    EXPECT_EQ(library.idArray, QList<int>({ 9, 194, 5 }));
-    EXPECT_EQ(library.worstArray, QList<int>({ 201, 202, 203 }));
-    EXPECT_EQ(library.thresholdArray, QList<int>({ 301, 302, 303 }));
-    EXPECT_EQ(library.rawValueList, QStringList({ u"4E20"_s, u"23"_s, u"3E7"_s }));
+    const DrivePass pass = library.readAll(DriveWake::MayWake);
+    ASSERT_EQ(pass.drives.size(), 2);
+    const DriveData &drive = pass.drives[0];
+    EXPECT_EQ(drive.attributeNames,
+        QStringList({ u"Power-On Hours"_s, u"Temperature"_s, u"Reallocated Sectors Count"_s }));
+    EXPECT_EQ(drive.values, QList<int>({ 101, 102, 103 }));
+    EXPECT_EQ(drive.ids, QList<int>({ 9, 194, 5 }));
+    EXPECT_EQ(drive.worstValues, QList<int>({ 201, 202, 203 }));
+    EXPECT_EQ(drive.thresholds, QList<int>({ 301, 302, 303 }));
+    EXPECT_EQ(drive.rawValues, QStringList({ u"4E20"_s, u"23"_s, u"3E7"_s }));
     EXPECT_EQ(fake.outstanding(), 0);
     EXPECT_EQ(fake.badFrees(), 0);
 }
 
-TEST_F(DriveLibraryTest, EachCallReplacesTheColumns)
+// The library hands each drive's columns out one drive at a time: none of the first drive's
+// values may reach the second, and a second pass gives the same records again.
+TEST_F(DriveLibraryTest, EachDriveHoldsOnlyItsOwnColumns)
 {
-    library.receivedDiskInformations(0);
-    EXPECT_EQ(library.receivedDiskInformations(1), QStringList { u"Critical Warning"_s });
-    EXPECT_EQ(library.intArray, QList<int> { 111 });
-    EXPECT_EQ(library.rawValueList, QStringList { u"0"_s });
-
-    EXPECT_TRUE(library.receivedDiskInformations(7).isEmpty());
-    EXPECT_TRUE(library.intArray.isEmpty());
-    EXPECT_TRUE(library.idArray.isEmpty());
-    EXPECT_TRUE(library.worstArray.isEmpty());
-    EXPECT_TRUE(library.thresholdArray.isEmpty());
-    EXPECT_TRUE(library.rawValueList.isEmpty());
+    for (int pass = 0; pass < 2; ++pass) {
+        const QList<DriveData> drives = library.readAll(DriveWake::MayWake).drives;
+        ASSERT_EQ(drives.size(), 2);
+        EXPECT_EQ(drives[1].attributeNames, QStringList { u"Critical Warning"_s }) << pass;
+        EXPECT_EQ(drives[1].values, QList<int> { 111 }) << pass;
+        EXPECT_EQ(drives[1].ids.size(), 1) << pass;
+        EXPECT_EQ(drives[1].worstValues.size(), 1) << pass;
+        EXPECT_EQ(drives[1].thresholds, QList<int> { 311 }) << pass;
+        EXPECT_EQ(drives[1].rawValues, QStringList { u"0"_s }) << pass;
+        EXPECT_EQ(drives[0].values, QList<int>({ 101, 102, 103 })) << pass;
+    }
     EXPECT_EQ(fake.outstanding(), 0);
     EXPECT_EQ(fake.badFrees(), 0);
 }
@@ -125,17 +133,16 @@ TEST_F(DriveLibraryTest, ALibraryWithoutTheVerdictEntryGivesUnknownVerdicts)
 
 TEST(DriveLibraryErrors, AMissingLibraryFailsAtFirstUse)
 {
-    DriveLibrary library(u"/nonexistent/libworking.so"_s); // opening waits for the first call
-    EXPECT_THROW(library.receivedInitializedVisualStudio(), DriveLibraryError);
-    EXPECT_THROW(library.receivedDiskInformations(0), DriveLibraryError);
+    DriveLibrary library(u"/nonexistent/libworking.so"_s); // opening waits for the first pass
+    EXPECT_THROW(library.readAll(DriveWake::MayWake), DriveLibraryError);
+    EXPECT_THROW(library.readAll(DriveWake::LeaveAsleep), DriveLibraryError);
 }
 
-TEST(DriveLibraryErrors, AMissingEntryFailsTheCallThatNeedsIt)
+TEST(DriveLibraryErrors, AMissingEntryFailsThePassAndNamesTheEntry)
 {
     DriveLibrary library(QStringLiteral(FAKE_WORKING_PARTIAL_PATH));
-    EXPECT_EQ(library.receivedInitializedVisualStudio().size(), 2);
     try {
-        library.receivedDiskInformations(0);
+        library.readAll(DriveWake::MayWake);
         FAIL() << "no error for the missing entry";
     } catch (const DriveLibraryError &error) {
         EXPECT_NE(std::string(error.what()).find("sendDynamicCDataArray"), std::string::npos) << error.what();
