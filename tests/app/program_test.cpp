@@ -152,9 +152,13 @@ TEST_F(ProgramTest, TheCardsAndTheDataLogTimerNeverWaitOnTheHosts)
     ASSERT_EQ(program->state(), QProcess::Running) << saidSoFar().toStdString();
     EXPECT_TRUE(saidSoFar().contains(QStringLiteral("the data-log timer runs"))) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("the start's network steps have ended"))) << said.toStdString();
-    // The script's download was asked for first and is still unanswered: no later request yet.
+    // The script's download was asked for first and is still unanswered: the version file,
+    // asked for after it, not yet.
     spinUntil([&] { return !silent.requestedPaths.isEmpty(); }, std::chrono::seconds(30));
-    EXPECT_EQ(silent.requestedPaths, QStringList { QStringLiteral("/zovrek_remake/download/installtest.ps1") });
+    EXPECT_TRUE(silent.requestedPaths.contains(QStringLiteral("/zovrek_remake/download/installtest.ps1")))
+        << silent.requestedPaths.join(' ').toStdString();
+    EXPECT_FALSE(silent.requestedPaths.contains(QStringLiteral("/zovrek_remake/download/zovrekTest.xml")))
+        << silent.requestedPaths.join(' ').toStdString();
     // The hardware step followed the page as before: the machine key is stored.
     EXPECT_TRUE(spinUntil([&] { return mainPageWasShown(); }, std::chrono::seconds(60)));
     EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("log.txt")))) << "the start's last write waits for the host";
@@ -256,6 +260,15 @@ TEST_F(ProgramTest, TheStartsRequestsShareOneConnectionToTheHost)
         [&] { return mainPageWasShown() || program->state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
         << output(program).toStdString();
     ASSERT_TRUE(mainPageWasShown()) << output(program).toStdString();
+    // The page does not wait for the requests: their end is awaited here.
+    QString said;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            said += output(program);
+            return said.contains(QStringLiteral("the start's network steps have ended"));
+        },
+        std::chrono::seconds(60)))
+        << said.toStdString();
     // The maintenance script twice and the version file, one after the other.
     EXPECT_GE(hosts.requestedPaths.size(), 3) << hosts.requestedPaths.join(' ').toStdString();
     EXPECT_EQ(hosts.connectionsAccepted, 1) << hosts.requestedPaths.join(' ').toStdString();
