@@ -1,5 +1,6 @@
 #include "gui_shell.h"
 
+#include "app/app_logging.h"
 #include "app/drive_pass.h"
 #include "app/program_start.h"
 #include "app/report_module.h"
@@ -27,15 +28,12 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcApp, "zovrek.app")
 
 std::optional<bool> g_trayAvailableForTesting;
 
@@ -132,8 +130,10 @@ void GuiShell::startHistoryAfterPaint(QWidget *page)
         return;
     }
     auto *watcher = new PaintWatcher(page, page);
-    QObject::connect(watcher, &PaintWatcher::painted, watcher, [this, watcher] {
+    QObject::connect(watcher, &PaintWatcher::painted, watcher, [this, watcher, mainPage = home != nullptr] {
         watcher->deleteLater();
+        if (mainPage)
+            qCInfo(lcApp) << "the main page is drawn with its drive cards";
         // The next turn: the painted page reaches the screen first.
         QTimer::singleShot(0, &m_history, [this] {
             m_history.start();

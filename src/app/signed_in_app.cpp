@@ -1,11 +1,14 @@
 #include "signed_in_app.h"
 
+#include "app/app_logging.h"
 #include "platform/next_emission.h"
 #include "records/logger.h"
 #include "state/api.h"
 
 #include <QDebug>
 #include <QTimer>
+
+Q_LOGGING_CATEGORY(lcApp, "zovrek.app")
 
 QCoro::Task<void> ApplicationShell::pageDrawn()
 {
@@ -31,6 +34,7 @@ void MyApp::build(DriveWake wake)
         m_timer->setInterval(m_period);
         QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { dataLogTick(); });
         m_timer->start();
+        qCInfo(lcApp) << "the data-log timer runs";
     }
     if (m_shell)
         m_shell->showSignedIn();

@@ -1,12 +1,12 @@
-#include "state/api.h"
 #include "app/maintenance_script.h"
 #include "app/signed_in_app.h"
-#include "state/startup.h"
 #include "computer/computer_info_getter.h"
 #include "computer/drive_info_saver.h"
 #include "platform/elevation.h"
 #include "platform/settings.h"
 #include "records/profile.h"
+#include "state/api.h"
+#include "state/startup.h"
 
 #include <QDebug>
 #include <stdexcept>
@@ -22,7 +22,28 @@ public:
 
 } // namespace
 
+namespace {
+
+void writeErrorLog()
+{
+    try {
+        Api::instance().saveLogToFile();
+    } catch (const std::exception &error) {
+        qWarning() << "log.txt could not be written:" << error.what();
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> Startup::universalStartup()
+{
+    if (!co_await checkRights())
+        co_return;
+    co_await checkPublishedVersion();
+    readRegisteredProfile();
+}
+
+QCoro::Task<bool> Startup::checkRights()
 {
     try {
         co_await platform::allowScriptExecution();
@@ -32,14 +53,23 @@ QCoro::Task<void> Startup::universalStartup()
                 shell->stepAsideForElevatedInstance();
             if (co_await platform::relaunchElevated(platform::Settings::current().appId)) {
                 platform::endProcess(0);
-                co_return;
+                co_return false;
             }
             // Read again: the wait may have been long, and the shell is the start order's to change.
             if (ApplicationShell *shell = MyApp::instance().shell())
                 shell->returnAfterElevatedInstance();
             throw UniversalStepEnded("the program could not be started with administrator rights");
         }
+    } catch (const std::exception &) {
+        writeErrorLog();
+        co_return false;
+    }
+    co_return true;
+}
 
+QCoro::Task<void> Startup::checkPublishedVersion()
+{
+    try {
         try {
             co_await ComputerInfoGetter::ping();
         } catch (const std::exception &) {
@@ -55,17 +85,20 @@ QCoro::Task<void> Startup::universalStartup()
         } catch (const std::exception &) {
             // No script, or one that failed: start-up goes on without the comparison.
         }
+    } catch (const std::exception &) {
+        writeErrorLog();
+    }
+}
 
+void Startup::readRegisteredProfile()
+{
+    try {
         if (records::profileExists()) {
             Api::instance().readDataFromFile();
             MyApp::instance().signedIn = true;
         }
     } catch (const std::exception &) {
-        try {
-            Api::instance().saveLogToFile();
-        } catch (const std::exception &error) {
-            qWarning() << "log.txt could not be written:" << error.what();
-        }
+        writeErrorLog();
     }
 }
 

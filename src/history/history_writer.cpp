@@ -2,6 +2,7 @@
 
 #include "alert_rules.h"
 #include "history_pass.h"
+#include "platform/child_groups.h"
 #include "platform/heap.h"
 #include "platform/platform.h"
 #include "reading_json.h"
@@ -129,7 +130,8 @@ void HistoryWriter::runNext()
     child->setArguments(arguments);
     m_childDeadline = QDeadlineTimer(m_childTimeout);
     m_childTimer.start(m_childTimeout);
-    child->start();
+    // In a group of its own, so it ends with the window on every exit path.
+    platform::startInOwnGroup(*child);
     if (m_child == child) {
         child->write(pass);
         child->closeWriteChannel();

@@ -1,6 +1,7 @@
 #include "queued_send_process.h"
 
 #include "notify_config.h"
+#include "platform/child_groups.h"
 #include "records/logger.h"
 #include "state/api.h"
 
@@ -41,7 +42,9 @@ void QueuedSendProcess::run()
         if (error == QProcess::FailedToStart)
             childEnded();
     });
-    m_child->start(m_program, { QStringLiteral("notify"), QStringLiteral("--send"), QStringLiteral("--relay-log") });
+    m_child->setProgram(m_program);
+    m_child->setArguments({ QStringLiteral("notify"), QStringLiteral("--send"), QStringLiteral("--relay-log") });
+    platform::startInOwnGroup(*m_child);
 }
 
 void QueuedSendProcess::childEnded()

@@ -1,8 +1,13 @@
 #pragma once
 
-// The process groups of the programs the drive libraries run (smartctl, lsblk). A Ctrl-C, a
-// SIGTERM or a hang-up ends them together with this program, wherever the program is waiting:
-// a hung smartctl is never left behind. The libraries find the two C entry points by name in
+#include <QIODevice>
+
+class QProcess;
+
+// The process groups of the programs the drive libraries run (smartctl, lsblk) and of the
+// window's own children (the history writer, the maintenance script). A Ctrl-C, a SIGTERM, a
+// hang-up or the program's exit ends them together with this program, wherever the program
+// is waiting: a hung smartctl or script is never left behind. The libraries find the two C entry points by name in
 // the program (they run without them in their own tests).
 extern "C" {
 void zovrekChildGroupStarted(int group);
@@ -13,7 +18,13 @@ namespace platform {
 
 // Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT: each ends the groups still
 // running, then ends the program as the signal's default would. Signals already handled or
-// ignored when this is called are left alone.
+// ignored when this is called are left alone. The groups still running at the program's
+// exit (a return from main, std::exit) are ended too.
 void endChildGroupsWithProgram();
+
+// Starts `process` (program and arguments set) in a process group of its own, kept among the
+// groups above while it runs. The group is let go when its first process ends, so what that
+// process left running on purpose (an installer the maintenance script started) stays.
+void startInOwnGroup(QProcess &process, QIODevice::OpenMode mode = QIODevice::ReadWrite);
 
 } // namespace platform

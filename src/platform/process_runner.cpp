@@ -1,5 +1,6 @@
 #include "process_runner.h"
 
+#include "child_groups.h"
 #include "next_emission.h"
 
 #include <QProcess>
@@ -13,7 +14,8 @@ ProcessRunner *g_testRunner = nullptr;
 // Callers read the state again after each wait, so two changes before that turn need one.
 auto nextStateChange(QProcess &process)
 {
-    return NextEmission(process, &QProcess::stateChanged, [] { return false; }, Qt::QueuedConnection);
+    return NextEmission(
+        process, &QProcess::stateChanged, [] { return false; }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -31,12 +33,27 @@ void setProcessRunnerForTesting(ProcessRunner *runner)
 
 QCoro::Task<ProcessResult> QProcessRunner::run(QString program, QStringList arguments)
 {
+    return runProcess(std::move(program), std::move(arguments), false);
+}
+
+QCoro::Task<ProcessResult> QProcessRunner::runInOwnGroup(QString program, QStringList arguments)
+{
+    return runProcess(std::move(program), std::move(arguments), true);
+}
+
+QCoro::Task<ProcessResult> QProcessRunner::runProcess(QString program, QStringList arguments, bool ownGroup)
+{
     ProcessResult result;
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments, QIODevice::ReadOnly);
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (ownGroup)
+        startInOwnGroup(process, QIODevice::ReadOnly);
+    else
+        process.start(QIODevice::ReadOnly);
     // started() alone never comes for a missing program: follow the state, which leaves
     // Starting either way.
     while (process.state() == QProcess::Starting)

@@ -25,6 +25,13 @@ public:
     virtual ~ProcessRunner() = default;
     // Completes when the program has ended (or could not start); never throws.
     virtual QCoro::Task<ProcessResult> run(QString program, QStringList arguments) = 0;
+    // The same, with the program in a process group of its own that ends with this program
+    // (child_groups.h): for a run that may hang or start children of its own. Programs that
+    // ask at the terminal (pkexec's text agent) stay in this program's group.
+    virtual QCoro::Task<ProcessResult> runInOwnGroup(QString program, QStringList arguments)
+    {
+        return run(std::move(program), std::move(arguments));
+    }
 };
 
 // The runner every platform step uses: the QProcess one unless a test installed another.
@@ -37,6 +44,10 @@ void setProcessRunnerForTesting(ProcessRunner *runner);
 class QProcessRunner : public ProcessRunner {
 public:
     QCoro::Task<ProcessResult> run(QString program, QStringList arguments) override;
+    QCoro::Task<ProcessResult> runInOwnGroup(QString program, QStringList arguments) override;
+
+private:
+    static QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, bool ownGroup);
 };
 
 } // namespace platform

@@ -31,6 +31,15 @@ struct Startup {
     // Every start: execution policy, administrator rights (with an elevated relaunch),
     // network test, version check, profile test. May end the process with exit code 0.
     QCoro::Task<void> universalStartup();
+    // The universal step in the parts the window's start runs apart, so that no network step
+    // holds the window: each part ends the step as the whole would (the error log written).
+    // Execution policy and administrator rights, with an elevated relaunch; may end the
+    // process. Completes with false when the rest of the universal step is not to run.
+    QCoro::Task<bool> checkRights();
+    // Network test and version check; may end the process with exit code 0.
+    QCoro::Task<void> checkPublishedVersion();
+    // Profile test: a profile at its environment route is read and counts as registered.
+    void readRegisteredProfile();
     // Looks for a registration left by an earlier installation; never throws.
     QCoro::Task<void> preSignInStartup();
     // Fetches and runs the maintenance script once more; never throws.

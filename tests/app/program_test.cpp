@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -119,9 +120,108 @@ TEST_F(ProgramTest, AHostThatNeverAnswersOnlyDelaysTheStart)
         << silent.requestedPaths.join(' ').toStdString();
     EXPECT_TRUE(silent.requestedPaths.contains(QStringLiteral("/zovrek_remake/download/zovrekTest.xml")))
         << silent.requestedPaths.join(' ').toStdString();
-    EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("log.txt")))) << "the start order ran to its end";
-    // Each unanswered request waits its time-out: meanwhile the window says it is starting.
-    EXPECT_TRUE(output(program).contains(QStringLiteral("the window shows that it is starting")));
+    // The start order's last write waits for the network steps' time-outs.
+    EXPECT_TRUE(spinUntil([&] { return QFile::exists(dataFile(QStringLiteral("log.txt"))); }, std::chrono::seconds(60)))
+        << "the start order ran to its end";
+    // Each unanswered request waits its time-out: meanwhile the window shows the main page.
+    const QString said = output(program);
+    EXPECT_TRUE(said.contains(QStringLiteral("the main page is drawn with its drive cards"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("the start's network steps have ended"))) << said.toStdString();
+}
+
+// A host that accepts and never answers, with a time-out far longer than the start: the main
+// page is drawn with its cards and the data-log timer runs while the first request still waits.
+TEST_F(ProgramTest, TheCardsAndTheDataLogTimerNeverWaitOnTheHosts)
+{
+    LocalHttpServer silent;
+    silent.setSilent(true);
+    registerComputer();
+    QProcess *program = startProgram(environment(silent.url(), 3600000));
+    QString said;
+    const auto saidSoFar = [&] {
+        said += output(program);
+        return said;
+    };
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return saidSoFar().contains(QStringLiteral("the main page is drawn with its drive cards"))
+                || program->state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(120)))
+        << saidSoFar().toStdString();
+    ASSERT_EQ(program->state(), QProcess::Running) << saidSoFar().toStdString();
+    EXPECT_TRUE(saidSoFar().contains(QStringLiteral("the data-log timer runs"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("the start's network steps have ended"))) << said.toStdString();
+    // The script's download was asked for first and is still unanswered: the version file,
+    // asked for after it, not yet.
+    spinUntil([&] { return !silent.requestedPaths.isEmpty(); }, std::chrono::seconds(30));
+    EXPECT_TRUE(silent.requestedPaths.contains(QStringLiteral("/zovrek_remake/download/installtest.ps1")))
+        << silent.requestedPaths.join(' ').toStdString();
+    EXPECT_FALSE(silent.requestedPaths.contains(QStringLiteral("/zovrek_remake/download/zovrekTest.xml")))
+        << silent.requestedPaths.join(' ').toStdString();
+    // The hardware step followed the page as before: the machine key is stored.
+    EXPECT_TRUE(spinUntil([&] { return mainPageWasShown(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("log.txt")))) << "the start's last write waits for the host";
+}
+
+// The maintenance script's run is the window's own child: a SIGTERM to the window while it
+// hangs ends it too, with all it started.
+TEST_F(ProgramTest, AHangingScriptEndsWithTheWindow)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString pidFile = bin.filePath(QStringLiteral("pwsh.pid"));
+    const QString childPidFile = bin.filePath(QStringLiteral("child.pid"));
+    QFile pwsh(bin.filePath(QStringLiteral("pwsh")));
+    ASSERT_TRUE(pwsh.open(QIODevice::WriteOnly));
+    pwsh.write(QStringLiteral("#!/bin/sh\nsleep 600 &\necho $! > '%1'\necho $$ > '%2'\nwait\n")
+                   .arg(childPidFile, pidFile)
+                   .toUtf8());
+    pwsh.close();
+    ASSERT_TRUE(pwsh.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    LocalHttpServer hosts;
+    QFile script(QStringLiteral(ZOVREK_FIXTURES "/signature/signed-exit-0.ps1"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    hosts.serve(QStringLiteral("/zovrek_remake/download/installtest.ps1"), { 200, script.readAll() });
+    hosts.serve(QStringLiteral("/zovrek_remake/download/zovrekTest.xml"), { 200, "Version 1.6.4<" });
+    registerComputer();
+    QProcessEnvironment env = environment(hosts.url(), 10000);
+    env.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("ZOVREK_SCRIPT_CA"), QStringLiteral(ZOVREK_FIXTURES "/signature/ca.crt"));
+    env.insert(QStringLiteral("ZOVREK_SCRIPT_SIGNER"), QStringLiteral("Zovrek Test Publisher"));
+    QProcess *program = startProgram(env);
+
+    const auto pidIn = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+    };
+    ASSERT_TRUE(spinUntil(
+        [&] { return (pidIn(pidFile) > 0 && pidIn(childPidFile) > 0) || program->state() == QProcess::NotRunning; },
+        std::chrono::seconds(120)))
+        << output(program).toStdString();
+    ASSERT_EQ(program->state(), QProcess::Running) << output(program).toStdString();
+    const auto running = [](qint64 pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        // The state follows the name in parentheses; a zombie has ended and waits to be reaped.
+        return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+    };
+    const qint64 scriptPid = pidIn(pidFile);
+    const qint64 childPid = pidIn(childPidFile);
+    ASSERT_TRUE(running(scriptPid));
+    ASSERT_TRUE(running(childPid));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
+    ASSERT_TRUE(program->waitForFinished(30000));
+    EXPECT_EQ(program->exitStatus(), QProcess::CrashExit) << "the signal ended the window";
+    EXPECT_TRUE(spinUntil([&] { return !running(scriptPid) && !running(childPid); }, std::chrono::seconds(10)))
+        << "the script and its child outlived the window";
+    for (const qint64 pid : { scriptPid, childPid })
+        if (running(pid))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 // A host that sends one byte a second never lets a per-byte time-out expire: the time-out
@@ -136,6 +236,16 @@ TEST_F(ProgramTest, AHostThatTricklesOnlyDelaysTheStart)
         [&] { return mainPageWasShown() || program->state() == QProcess::NotRunning; }, std::chrono::seconds(60));
     ASSERT_EQ(program->state(), QProcess::Running) << output(program).toStdString();
     EXPECT_TRUE(shown) << output(program).toStdString();
+    // The page does not wait for the downloads: their end is awaited here.
+    QString said;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            said += output(program);
+            return said.contains(QStringLiteral("the start's network steps have ended"));
+        },
+        std::chrono::seconds(60)))
+        << said.toStdString();
+    EXPECT_GE(trickling.requestedPaths.size(), 3) << trickling.requestedPaths.join(' ').toStdString();
     EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("installtest.ps1")))) << "no part of the body is kept";
 }
 
@@ -150,6 +260,15 @@ TEST_F(ProgramTest, TheStartsRequestsShareOneConnectionToTheHost)
         [&] { return mainPageWasShown() || program->state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
         << output(program).toStdString();
     ASSERT_TRUE(mainPageWasShown()) << output(program).toStdString();
+    // The page does not wait for the requests: their end is awaited here.
+    QString said;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            said += output(program);
+            return said.contains(QStringLiteral("the start's network steps have ended"));
+        },
+        std::chrono::seconds(60)))
+        << said.toStdString();
     // The maintenance script twice and the version file, one after the other.
     EXPECT_GE(hosts.requestedPaths.size(), 3) << hosts.requestedPaths.join(' ').toStdString();
     EXPECT_EQ(hosts.connectionsAccepted, 1) << hosts.requestedPaths.join(' ').toStdString();
@@ -341,9 +460,8 @@ TEST_F(ProgramTest, AnIdleWindowKeepsNoNetworkThread)
         [&] { return mainPageWasShown() || program->state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
         << output(program).toStdString();
     ASSERT_FALSE(hosts.requestedPaths.isEmpty());
-    const auto networkThreadRuns = [&] {
-        return threadNames(program->processId()).contains(QStringLiteral("QNetworkAccessM"));
-    };
+    const auto networkThreadRuns
+        = [&] { return threadNames(program->processId()).contains(QStringLiteral("QNetworkAccessM")); };
     EXPECT_TRUE(spinUntil([&] { return !networkThreadRuns(); }, std::chrono::seconds(15)))
         << threadNames(program->processId()).join(' ').toStdString();
     EXPECT_EQ(program->state(), QProcess::Running) << output(program).toStdString();

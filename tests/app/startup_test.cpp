@@ -1,8 +1,6 @@
-#include "state/api.h"
 #include "app/maintenance_script.h"
-#include "app/signed_in_app.h"
 #include "app/program_start.h"
-#include "state/startup.h"
+#include "app/signed_in_app.h"
 #include "platform/elevation.h"
 #include "platform/fake_process_runner.h"
 #include "platform/platform.h"
@@ -11,6 +9,8 @@
 #include "records/data_logger.h"
 #include "records/logger.h"
 #include "records/profile.h"
+#include "state/api.h"
+#include "state/startup.h"
 #include "support/local_http_server.h"
 
 #include <QCoro/QCoroTask>
@@ -374,7 +374,8 @@ TEST_F(StartupTest, AnotherPublishedVersionEndsTheProgramAfterTheScriptRan)
     RecordingShell shell;
     EXPECT_EQ(start(shell), 0);
     EXPECT_EQ(scriptRuns(runner).size(), 1);
-    EXPECT_EQ(shell.events, (QStringList { "window", "tray" }));
+    // The main page never waits on the host: the check ends the program where it is shown.
+    EXPECT_EQ(shell.events, (QStringList { "window", "tray", "signed-in", "drawn" }));
     EXPECT_FALSE(QFile::exists(inData(QStringLiteral("log.txt"))));
 }
 

@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -196,8 +197,8 @@ TEST_F(HistoryWriterTest, AlertsAreMarkedShownOnlyAfterTheirNotification)
         for (history::Reading &reading : worse) {
             if (reading.temperature)
                 reading.temperature = 99;
-            reading.setCounter(history::Counter::Reallocated,
-                reading.counter(history::Counter::Reallocated).value_or(0) + 12);
+            reading.setCounter(
+                history::Counter::Reallocated, reading.counter(history::Counter::Reallocated).value_or(0) + 12);
         }
         raised = store.record(worse, {});
     }
@@ -235,7 +236,8 @@ TEST_F(HistoryWriterTest, AlertsAreMarkedShownOnlyAfterTheirNotification)
     }
     ASSERT_EQ(shown.size(), raised.size()) << "each alert once: " << shown.join('\n').toStdString();
     for (qsizetype i = 1; i < shown.size(); ++i)
-        EXPECT_GE(history::alertSeverity(kindOf.value(shown.at(i - 1))), history::alertSeverity(kindOf.value(shown.at(i))))
+        EXPECT_GE(
+            history::alertSeverity(kindOf.value(shown.at(i - 1))), history::alertSeverity(kindOf.value(shown.at(i))))
             << shown.join('\n').toStdString();
     EXPECT_EQ(history::notificationTexts(shown),
         QStringList { QStringLiteral("%1 new alerts: %2, ...").arg(shown.size()).arg(shown.first()) });
@@ -268,6 +270,42 @@ TEST_F(HistoryWriterTest, LinesOfTheWritingProcessReachTheWindowsErrorLog)
     EXPECT_EQ(QString::fromUtf8(log.readAll()), lines.join(QLatin1Char('\n')))
         << "the window's lines and the process's";
     EXPECT_EQ(HistoryStore(path).readings().size(), perPass(m_drives));
+}
+
+// Another connection holds History.db's write lock past the writing process's busy time-out:
+// that process gives the pass back, and the window's next pass stores it together with its own.
+TEST_F(HistoryWriterTest, APassTheLockHeldBackIsStoredWithTheNextPass)
+{
+    {
+        HistoryWriter writer(dbPath());
+        writer.start();
+        writer.take(m_drives);
+    }
+    ASSERT_GT(perPass(m_drives), 0);
+    ASSERT_EQ(keptReadings(), perPass(m_drives));
+
+    QProcess holder;
+    holder.start(QStringLiteral("sqlite3"), { dbPath() });
+    if (!holder.waitForStarted(10000))
+        GTEST_SKIP() << "no sqlite3 to hold the lock with";
+    holder.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+    QByteArray said;
+    ASSERT_TRUE(spinUntil([&] { return (said += holder.readAllStandardOutput()).contains("held"); }));
+
+    records::Logger::clearForTesting();
+    HistoryWriter writer(dbPath());
+    writer.start();
+    writer.take(m_drives);
+    // The process waits its busy time-out, then says why it stored nothing.
+    ASSERT_TRUE(spinUntil([] { return !historyLines().isEmpty(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(keptReadings(), perPass(m_drives)) << historyLines().join('\n').toStdString();
+
+    holder.write("COMMIT;\n.quit\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    writer.take(m_drives);
+    writer.waitForDone();
+    EXPECT_EQ(keptReadings(), 3 * perPass(m_drives)) << historyLines().join('\n').toStdString();
 }
 
 TEST(HistoryWriterProgram, IsZovrekInTheProgramsOwnFolder)
