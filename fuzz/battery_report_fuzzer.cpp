@@ -38,9 +38,11 @@ void extract(const QString &text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    // The program reads HTML through a module beside it; the fuzzers' folder has none, so the
+    // decoding and the parser it holds are called one after the other, as the module is.
     QString content;
     fuzz::noException("the report's text content", [&] {
-        content = batteryReportText(platform::BatteryReport { true, bytes });
+        content = htmlTextContent(batteryReportText(platform::BatteryReport { true, bytes, false }));
     });
     extract(content);
     extract(QString::fromUtf8(bytes));

@@ -14,6 +14,13 @@ extern "C" {
 // list. Freed with freeInitializeCDataArray. Null only when memory runs out.
 ZOVREK_NATIVE_EXPORT CDataArray *sendDriveSerials(void);
 
+// The serial numbers of the user's disks, system disk first, as the latest initializeDrives
+// list's lsblk run gave them, in `texts`: what GetDriveInfoOfDisks (hardware_info_of_disks.h)
+// takes, so that the hardware facts need not run lsblk again. Null when that list ran no lsblk
+// (a capture folder), when there was no list yet, or when memory runs out. Freed with
+// freeInitializeCDataArray.
+ZOVREK_NATIVE_EXPORT CDataArray *sendLsblkDiskSerials(void);
+
 typedef CDataArray *(*SendDriveSerialsFn)(void);
 
 #ifdef __cplusplus

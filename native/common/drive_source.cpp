@@ -6,9 +6,9 @@
 #include "smartctl_parser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -447,6 +447,7 @@ DriveList readLiveSystem(const std::string &smartctlProgram, std::ostream &probl
     }
     DriveList list = describeDrives(std::move(drives), lsblk.output, unread);
     list.asleep = std::move(asleep);
+    list.lsblkDiskSerials = diskSerials(lsblk.output);
     bool anyRead = std::any_of(
         list.drives.begin(), list.drives.end(), [](const DriveReading &drive) { return drive.problem.empty(); });
     if (!anyRead) {
@@ -464,10 +465,15 @@ std::vector<std::string> liveDiskSerials(const std::string &lsblkProgram)
 {
     ProcessResult lsblk
         = runProcess({ lsblkProgram, "--json", "-b", "-o", lsblkColumns }, smartctlTimeoutFromEnvironment());
-    std::vector<std::string> serials;
     if (!lsblk.started || lsblk.exitStatus != 0)
-        return serials;
-    std::vector<BlockDisk> disks = parseLsblk(lsblk.output);
+        return {};
+    return diskSerials(lsblk.output);
+}
+
+std::vector<std::string> diskSerials(std::string_view lsblkText)
+{
+    std::vector<std::string> serials;
+    std::vector<BlockDisk> disks = parseLsblk(lsblkText);
     std::stable_partition(disks.begin(), disks.end(), [](const BlockDisk &disk) { return disk.holdsRoot; });
     for (const auto &disk : disks) {
         if (isUserDisk(disk) && !disk.serial.empty())

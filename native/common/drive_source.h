@@ -26,6 +26,9 @@ struct DriveList {
     PassOutcome outcome = PassOutcome::DrivesRead;
     // The kernel's names of the disks left asleep (standby) by this pass, listed or not.
     std::vector<std::string> asleep;
+    // The serial numbers of the user's disks from this pass's lsblk run (diskSerials), for the
+    // hardware facts; none when the pass ran no lsblk (a capture folder).
+    std::optional<std::vector<std::string>> lsblkDiskSerials;
 };
 
 struct ProcessResult {
@@ -69,8 +72,10 @@ DriveList describeDrives(
 DriveList readCaptureFolder(const std::filesystem::path &folder, std::ostream &problems);
 DriveList readLiveSystem(const std::string &smartctlProgram, std::ostream &problems, const ReadOptions &options = {});
 
-// The serial numbers of the user's disks, system disk first, from one lsblk run: the
-// identities without a smartctl pass. Empty when lsblk cannot be run.
+// Pure: the serial numbers of the user's disks in an lsblk answer, system disk first: the
+// identities without a smartctl pass. Empty for an answer that is not lsblk's JSON.
+std::vector<std::string> diskSerials(std::string_view lsblkText);
+// diskSerials of one lsblk run; empty when lsblk cannot be run.
 std::vector<std::string> liveDiskSerials(const std::string &lsblkProgram);
 
 std::optional<std::filesystem::path> captureFolderFromEnvironment();

@@ -2,9 +2,11 @@
 #include "cdata_array.h"
 #include "drive_source.h"
 #include "hardware_facts.h"
+#include "hardware_info_of_disks.h"
 
 #include <iostream>
 #include <limits.h>
+#include <optional>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -29,7 +31,8 @@ std::string liveHardwareText(std::vector<std::string> serials)
     return hardwareText(facts);
 }
 
-std::string hardwareInformation()
+// `knownSerials`: the user's disks' serial numbers from an lsblk run the caller already made.
+std::string hardwareInformation(const std::optional<std::vector<std::string>> &knownSerials)
 {
     if (auto folder = captureFolderFromEnvironment()) {
         if (auto captured = readWholeFile(*folder / "hardware-info.txt"))
@@ -42,8 +45,20 @@ std::string hardwareInformation()
             serials.push_back(drive.serial);
         return liveHardwareText(std::move(serials));
     }
+    if (knownSerials)
+        return liveHardwareText(*knownSerials);
     // The serial numbers come from lsblk: a smartctl pass here would read every drive again.
     return liveHardwareText(liveDiskSerials(lsblkProgramFromEnvironment()));
+}
+
+void writeHardwareInformation(const std::optional<std::vector<std::string>> &knownSerials, char *buffer, int32_t size)
+{
+    try {
+        copyTextToBuffer(hardwareInformation(knownSerials), buffer, size);
+    } catch (const std::exception &error) {
+        std::cerr << "zovrek: reading the hardware facts failed: " << error.what() << '\n';
+        buffer[0] = '\0';
+    }
 }
 
 } // namespace
@@ -52,8 +67,20 @@ extern "C" void GetDriveInfo(char *buffer, int32_t size)
 {
     if (!buffer || size <= 0)
         return;
+    writeHardwareInformation(std::nullopt, buffer, size);
+}
+
+extern "C" void GetDriveInfoOfDisks(const char *const *serials, int32_t count, char *buffer, int32_t size)
+{
+    if (!buffer || size <= 0)
+        return;
     try {
-        copyTextToBuffer(hardwareInformation(), buffer, size);
+        std::vector<std::string> known;
+        for (int32_t i = 0; serials && i < count; ++i) {
+            if (serials[i])
+                known.emplace_back(serials[i]);
+        }
+        writeHardwareInformation(known, buffer, size);
     } catch (const std::exception &error) {
         std::cerr << "zovrek: reading the hardware facts failed: " << error.what() << '\n';
         buffer[0] = '\0';

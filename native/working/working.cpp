@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ struct LibraryState {
     std::string lastProblems;
     std::vector<std::string> lastAsleep;
     zovrek::native::PassOutcome lastOutcome = zovrek::native::PassOutcome::DrivesRead;
+    // The user's disks' serial numbers from the latest pass's lsblk run, none when it ran none.
+    std::optional<std::vector<std::string>> lastLsblkDiskSerials;
     // One pass at a time: callers on several threads would otherwise run smartctl side by side.
     std::mutex passMutex;
 };
@@ -43,6 +46,7 @@ std::map<std::string, DriveReading> &lastReadings = state.lastReadings;
 std::string &lastProblems = state.lastProblems;
 std::vector<std::string> &lastAsleep = state.lastAsleep;
 zovrek::native::PassOutcome &lastOutcome = state.lastOutcome;
+std::optional<std::vector<std::string>> &lastLsblkDiskSerials = state.lastLsblkDiskSerials;
 std::mutex &passMutex = state.passMutex;
 
 char *copyText(const std::string &text)
@@ -211,6 +215,7 @@ CDataArray *initializeDrivesWithOptions(int32_t options)
             lastProblems = problems.str();
             lastOutcome = list.outcome;
             lastAsleep = list.asleep;
+            lastLsblkDiskSerials = list.lsblkDiskSerials;
             for (const auto &drive : list.drives) {
                 if (drive.problem.empty() && !drive.devicePath.empty())
                     lastReadings[drive.devicePath] = drive;
@@ -277,6 +282,29 @@ void freeInitializeCDataArray(CDataArray *array)
 CDataArray *sendDriveSerials(void)
 {
     return driveTextColumn(&DriveReading::serial, "serial numbers");
+}
+
+CDataArray *sendLsblkDiskSerials(void)
+{
+    try {
+        std::lock_guard lock(currentMutex);
+        if (!lastLsblkDiskSerials)
+            return nullptr;
+        CDataArray *array = allocateArray(lastLsblkDiskSerials->size());
+        if (!array)
+            return nullptr;
+        for (size_t i = 0; i < lastLsblkDiskSerials->size(); ++i) {
+            if (!fillTexts(array->texts, i, (*lastLsblkDiskSerials)[i])
+                || !fillTexts(array->rawValues, i, std::string())) {
+                freeArray(array);
+                return nullptr;
+            }
+        }
+        return array;
+    } catch (const std::exception &error) {
+        std::cerr << "zovrek: reading lsblk's serial numbers failed: " << error.what() << '\n';
+        return nullptr;
+    }
 }
 
 CDataArray *sendDriveKinds(void)

@@ -67,7 +67,9 @@ QCoro::Task<DrivePass> readMainDrives(DriveWake wake)
     co_return pass;
 }
 
-QCoro::Task<HardwareFacts> gatherHardwareFactsInBackground(platform::BindingSet set)
+QCoro::Task<HardwareFacts> gatherHardwareFactsInBackground(
+    platform::BindingSet set, std::optional<QByteArrayList> lsblkDiskSerials)
 {
-    co_return co_await drives::callInBackground<HardwareInfoError>([set] { return gatherHardwareFacts(set); });
+    co_return co_await drives::callInBackground<HardwareInfoError>(
+        [set, serials = std::move(lsblkDiskSerials)] { return gatherHardwareFacts(set, serials); });
 }

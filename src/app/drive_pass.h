@@ -16,6 +16,8 @@ void startEarlyMainDrivePass(DriveWake wake);
 // it has just read instead of reading every drive a second time. None after a failed read.
 std::optional<DrivePass> takeLatestMainDrivePass();
 
-// The hardware facts (GetDriveInfo) on a worker thread. Throws as gatherHardwareFacts does.
+// The hardware facts (GetDriveInfo) on a worker thread, with the serial numbers of the pass
+// before when it has them (gatherHardwareFacts). Throws as gatherHardwareFacts does.
 struct HardwareFacts;
-QCoro::Task<HardwareFacts> gatherHardwareFactsInBackground(platform::BindingSet set);
+QCoro::Task<HardwareFacts> gatherHardwareFactsInBackground(
+    platform::BindingSet set, std::optional<QByteArrayList> lsblkDiskSerials = std::nullopt);

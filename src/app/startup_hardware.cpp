@@ -21,7 +21,9 @@ QCoro::Task<QString> Startup::loadHardwareInfo(DriveWake wake, ProfileRefresh re
             throw records::ProfileError(records::ProfileError::Reason::NoDrive, "no disk could be listed");
         co_return dataLogFailure;
     }
-    const HardwareFacts facts = co_await gatherHardwareFactsInBackground(platform::BindingSet::MainAndStartup);
+    // The facts take the disks' serial numbers from the pass's own lsblk run.
+    const HardwareFacts facts
+        = co_await gatherHardwareFactsInBackground(platform::BindingSet::MainAndStartup, pass.lsblkDiskSerials);
     records::refreshProfile(records::ProfileHardware { facts.computerName, facts.cpuName, facts.windowsName,
                                 facts.windowsRelease, facts.cpuSpeed, facts.ramBytesText },
         api);

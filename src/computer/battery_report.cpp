@@ -1,6 +1,6 @@
 #include "battery_report.h"
 
-#include "html_text.h"
+#include "html_reader.h"
 #include "platform/battery_report_source.h"
 
 #include <QStringDecoder>
@@ -42,7 +42,7 @@ QString batteryReportText(const platform::BatteryReport &report)
     if (!report.toolRan)
         return QString::fromLatin1(batteryToolFailedText);
     const QString decoded = report.content ? decodeStrictly(*report.content) : QString();
-    return report.html ? htmlTextContent(decoded) : decoded;
+    return report.html ? readHtmlTextContent(decoded) : decoded;
 }
 
 QCoro::Task<QString> readBatteryReport()

@@ -19,7 +19,8 @@ struct BatteryReport;
 }
 
 // The report's text content. The tool failing gives "There was an error"; a report file
-// that cannot be read, or is not valid UTF-8, gives the empty text.
+// that cannot be read, or is not valid UTF-8, gives the empty text. An HTML report is read
+// through the HTML module (html_reader.h): BatteryReportError when it cannot be loaded.
 QString batteryReportText(const platform::BatteryReport &report);
 
 // Has the platform produce the report, then takes its text content.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cdata_array.h>
 #include <cstring>
+#include <hardware_info_of_disks.h>
 #include <vector>
 
 namespace {
@@ -105,15 +106,25 @@ qint64 ramGigabytes(const QString &ramBytesText)
     return bytes / 1000000000;
 }
 
-HardwareFacts gatherHardwareFacts(platform::BindingSet set)
+HardwareFacts gatherHardwareFacts(platform::BindingSet set, const std::optional<QByteArrayList> &lsblkDiskSerials)
 {
     QLibrary library(platform::nativeLibraryPath(platform::NativeLibrary::HarddriveInfo, set));
     const auto getDriveInfo = reinterpret_cast<GetDriveInfoFn>(library.resolve("GetDriveInfo"));
     if (!getDriveInfo)
         throw HardwareInfoError(
             "the hardware information library cannot be used: " + library.errorString().toStdString());
+    // An addition beside the entry point: a library without it runs lsblk itself.
+    const auto ofDisks
+        = lsblkDiskSerials ? reinterpret_cast<GetDriveInfoOfDisksFn>(library.resolve("GetDriveInfoOfDisks")) : nullptr;
     std::vector<char> buffer(bufferSize, '\0');
-    getDriveInfo(buffer.data(), bufferSize);
+    if (ofDisks) {
+        std::vector<const char *> serials;
+        for (const QByteArray &serial : *lsblkDiskSerials)
+            serials.push_back(serial.constData());
+        ofDisks(serials.data(), static_cast<int32_t>(serials.size()), buffer.data(), bufferSize);
+    } else {
+        getDriveInfo(buffer.data(), bufferSize);
+    }
     // The facts are read once at start and again when the hardware page opens: the library
     // is not kept in memory between (it stays while another caller still holds it). Under
     // AddressSanitizer it stays: the sanitizer keeps the descriptors of every library's

@@ -2,8 +2,10 @@
 
 #include "platform/platform.h"
 
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -50,4 +52,7 @@ qint64 ramGigabytes(const QString &ramBytesText);
 
 // One GetDriveInfo call through the given binding set's library: a zero-filled buffer of
 // 4096 bytes, read up to its first zero byte as strict UTF-8. Throws HardwareInfoError.
-HardwareFacts gatherHardwareFacts(platform::BindingSet set = platform::BindingSet::MainAndStartup);
+// `lsblkDiskSerials`: the serial numbers a drive pass just took from its own lsblk run
+// (DrivePass); given, the library's GetDriveInfoOfDisks takes them instead of running lsblk.
+HardwareFacts gatherHardwareFacts(platform::BindingSet set = platform::BindingSet::MainAndStartup,
+    const std::optional<QByteArrayList> &lsblkDiskSerials = std::nullopt);

@@ -168,6 +168,7 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
         m_lastDrivePass = reinterpret_cast<LastDrivePassFn>(m_library.resolve("lastDrivePass"));
         m_lastSleepingDrives = reinterpret_cast<LastDrivePassFn>(m_library.resolve("lastSleepingDrives"));
         m_sendSerials = reinterpret_cast<SendDriveSerialsFn>(m_library.resolve("sendDriveSerials"));
+        m_sendLsblkSerials = reinterpret_cast<SendDriveSerialsFn>(m_library.resolve("sendLsblkDiskSerials"));
         m_sendKinds = reinterpret_cast<SendDriveKindsFn>(m_library.resolve("sendDriveKinds"));
         m_getDetails = reinterpret_cast<GetDriveDetailsFn>(m_library.resolve("GetDriveDetails"));
         m_freeDetails = reinterpret_cast<FreeDriveDetailsFn>(m_library.resolve("FreeDriveDetails"));
@@ -189,6 +190,14 @@ DrivePass DriveLibrary::readAll(DriveWake wake)
     const QStringList kinds = column(m_sendKinds);
 
     DrivePass pass;
+    if (CDataArray *array = m_sendLsblkSerials ? m_sendLsblkSerials() : nullptr) {
+        // Kept as bytes: the library takes them back as they came.
+        QByteArrayList lsblkSerials;
+        for (int i = 0; i < countOf(array); ++i)
+            lsblkSerials.append(array->texts && array->texts[i] ? QByteArray(array->texts[i]) : QByteArray());
+        pass.lsblkDiskSerials = std::move(lsblkSerials);
+        release(array);
+    }
     std::vector<char> text(64 * 1024, '\0');
     if (m_lastDrivePass) {
         const int32_t outcome = m_lastDrivePass(text.data(), static_cast<int32_t>(text.size()));

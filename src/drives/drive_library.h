@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "state/drive_wake.h"
 
+#include <QByteArrayList>
 #include <QCoro/QCoroTask>
 #include <QLibrary>
 #include <QList>
@@ -14,6 +15,7 @@
 #include <drive_kinds.h>
 #include <drive_serials.h>
 #include <drive_verdicts.h>
+#include <optional>
 #include <stdexcept>
 
 struct Api;
@@ -34,6 +36,9 @@ struct DrivePass {
     QStringList problems;
     DrivePassOutcome outcome = DrivePassOutcome::DrivesRead;
     QStringList asleep; // the kernel's names of the disks left asleep, listed or not
+    // The user's disks' serial numbers from the pass's own lsblk run, for the hardware facts
+    // (gatherHardwareFacts); none when the pass ran no lsblk.
+    std::optional<QByteArrayList> lsblkDiskSerials;
 };
 
 // The line the main page and `status` show when no drive could be read; empty when drives were.
@@ -89,6 +94,7 @@ private:
     LastDrivePassFn m_lastDrivePass = nullptr;
     LastDrivePassFn m_lastSleepingDrives = nullptr;
     SendDriveSerialsFn m_sendSerials = nullptr;
+    SendDriveSerialsFn m_sendLsblkSerials = nullptr;
     SendDriveKindsFn m_sendKinds = nullptr;
     GetDriveDetailsFn m_getDetails = nullptr;
     FreeDriveDetailsFn m_freeDetails = nullptr;

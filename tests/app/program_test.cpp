@@ -508,13 +508,14 @@ TEST_F(ProgramTest, TheStartedWindowHoldsNoLibraryItHasNoFurtherUseFor)
         { "/libzovrek_report_module.so", "no report was asked for" },
         { "/libzovrek_signature_module.so", "no script was checked" },
         { "/libzovrek_history_store_module.so", "the history is written by its own process" },
+        { "/libzovrek_html_module.so", "no battery report in HTML was read" },
         { "libsqlite3", "the history is written by its own process" },
         // Qt Svg, and its icon engine and image plugins: the program draws its icons itself.
         { "svg", "the icons are drawn by the program" },
-        // Linked at build time, never loaded: the coroutines' waits are the program's own code,
-        // and the HTML parser (only powercfg's report is HTML) is built in.
+        // Linked at build time, never loaded: the coroutines' waits are the program's own code.
         { "libqcoro", "the program waits on Qt's signals itself" },
-        { "libgumbo", "the HTML parser is part of the program" },
+        // Only the HTML module links the HTML parser (only powercfg's report is HTML).
+        { "libgumbo", "no battery report in HTML was read" },
     };
     for (const auto &library : unused)
         EXPECT_FALSE(maps.contains(library.library)) << library.library << ": " << library.why;

@@ -1,7 +1,7 @@
 #include "computer/battery_panel_data.h"
 #include "computer/battery_record.h"
 #include "computer/battery_report.h"
-#include "computer/html_text.h"
+#include "computer/html_reader.h"
 #include "data_folder_fixture.h"
 #include "fake_process_runner.h"
 #include "platform/battery_report_source.h"
@@ -90,6 +90,44 @@ TEST(BatteryReport, HandMadePowercfgReport)
         BatteryReading::Kind::NoBattery);
 }
 
+namespace {
+
+// The libraries this process has mapped, lower case.
+QByteArray mappedLibraries()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll().toLower() : QByteArray();
+}
+
+} // namespace
+
+// The HTML parser comes with its module, from beside the program, the first time a report in
+// HTML is read; the text made on Linux and the stand-in bring neither. In a fresh process of
+// its own, so that no earlier test has loaded them.
+TEST(BatteryReport, TheHtmlParserIsLoadedOnlyForAReportInHtml)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const auto loaded = [] {
+                const QByteArray maps = mappedLibraries();
+                return int(maps.contains("/libzovrek_html_module.so")) + int(maps.contains("libgumbo"));
+            };
+            if (loaded() != 0)
+                std::exit(10);
+            const QString text = batteryReportText(platform::BatteryReport {
+                true, QByteArray("DESIGN CAPACITY 1,250 mWh FULL CHARGE CAPACITY 1,093 mWh"), false });
+            batteryReportText(platform::BatteryReport { false, std::nullopt });
+            if (extractBattery(text).health != 87 || loaded() != 0)
+                std::exit(11);
+            const BatteryReading reading = extractBattery(reportText(fixture("handmade-powercfg-report.html")));
+            if (reading.kind != BatteryReading::Kind::Measured || reading.health != 87)
+                std::exit(12);
+            std::exit(loaded() == 2 ? 0 : 13);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // Every unclosed element is a parse error, and gumbo keeps a copy of the open-element stack
 // with each error it records: 64 KB of "<div>" took over a gigabyte. The text must come
 // out within 256 MB of address space more than the process already holds.
@@ -103,7 +141,7 @@ TEST(BatteryReport, UnclosedElementsReadInBoundedMemory)
     EXPECT_EXIT(
         {
             limitAddressSpaceGrowth(256 << 20);
-            std::exit(htmlTextContent(html) == QStringLiteral("DESIGN CAPACITY 5 mWh") ? 0 : 1);
+            std::exit(readHtmlTextContent(html) == QStringLiteral("DESIGN CAPACITY 5 mWh") ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 #endif

@@ -166,3 +166,44 @@ TEST(CollectCommand, OnePassThatLeavesSleepingDisksAsleep)
     EXPECT_TRUE(log.contains("driveNumber0"));
     EXPECT_FALSE(log.contains("driveNumber1")) << "the sleeping disk was not read, so not logged";
 }
+
+// On a registered computer the collection lists the drives and then refreshes the profile with
+// the hardware facts: both take the disks from one lsblk run, at every collection.
+TEST(CollectCommand, OneLsblkRunServesTheDrivesAndTheHardwareFacts)
+{
+    QTemporaryDir work;
+    const QString programData = work.filePath(QStringLiteral("data"));
+    writeRegisteredProfile(programData + QStringLiteral("/Zovrek"));
+    QFile plan(work.filePath(QStringLiteral("plan.txt")));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write("/dev/sda answer ../smartctl/ssd-samsung-860evo.json 0\n");
+    plan.close();
+    QProcessEnvironment environment = fakeLivePassEnvironment(programData, plan.fileName());
+    environment.insert(
+        QStringLiteral("FAKE_LSBLK_JSON"), QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-live.json"));
+    const QString lsblkRuns = work.filePath(QStringLiteral("lsblk-runs.txt"));
+    environment.insert(QStringLiteral("FAKE_LSBLK_LOG"), lsblkRuns);
+    const QString profileFile = programData + QStringLiteral("/Zovrek/Zovrek.json");
+
+    for (int collection = 1; collection <= 2; ++collection) {
+        SCOPED_TRACE(collection);
+        QFile::remove(lsblkRuns);
+        QProcess zovrek;
+        zovrek.setProcessEnvironment(environment);
+        zovrek.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("collect") });
+        ASSERT_TRUE(zovrek.waitForFinished(120000));
+        ASSERT_EQ(zovrek.exitCode(), 0) << zovrek.readAllStandardError().toStdString();
+
+        QFile runs(lsblkRuns);
+        ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+        EXPECT_EQ(
+            runs.readAll(), QByteArray("--json -b -o NAME,PATH,TYPE,MODEL,SERIAL,SIZE,MOUNTPOINTS,FSAVAIL,FSSIZE\n"));
+        // The hardware facts were read: the computer's name is one of them.
+        const std::optional<std::string> text = records::readUtf8File(profileFile);
+        ASSERT_TRUE(text.has_value());
+        const records::Json profile = records::parseJson(*text);
+        const records::Json &data = profile.at("data");
+        EXPECT_FALSE(data.at("computerName").get<std::string>().empty());
+        EXPECT_FALSE(data.at("hddCapacity").get<std::string>().empty());
+    }
+}

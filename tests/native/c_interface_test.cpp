@@ -1,7 +1,9 @@
 // Loads the built libraries the way the program does, by path, and drives every entry point
 // through a capture folder. Also built in the sanitizer tree, where leaks and overruns fail it.
 #include "cdata_array.h"
+#include "drive_serials.h"
 #include "drive_verdicts.h"
+#include "hardware_info_of_disks.h"
 #include "native_test_support.h"
 
 #include <algorithm>
@@ -295,6 +297,62 @@ TEST_F(NativeCInterfaceTest, OnePassPerListAndNoneForTheHardwareText)
     EXPECT_EQ(std::string(buffer.data()), "");
     EXPECT_EQ(lastDrivePass(buffer.data(), 4096), 0);
     EXPECT_NE(std::string(buffer.data()).find("/dev/sdh"), std::string::npos) << buffer.data();
+}
+
+// A pass keeps the user's disks' serial numbers from its lsblk run; the hardware text made
+// from them is the one GetDriveInfo makes from an lsblk run of its own, and runs no lsblk.
+TEST_F(NativeCInterfaceTest, ThePassesLsblkAnswerServesTheHardwareText)
+{
+    TemporaryFolder folder;
+    {
+        std::ofstream plan(folder.path() / "plan.txt");
+        plan << "/dev/sda answer ../smartctl/ssd-samsung-860evo.json 0\n";
+    }
+    unsetenv("ZOVREK_SMART_CAPTURE");
+    ScopedEnvironment plan("FAKE_SMARTCTL_PLAN", (folder.path() / "plan.txt").string());
+    ScopedEnvironment smartctl("ZOVREK_SMARTCTL", (fixtures / "native/fake-smartctl-plan.sh").string());
+    ScopedEnvironment lsblk("ZOVREK_LSBLK", (fixtures / "native/fake-lsblk.sh").string());
+    ScopedEnvironment lsblkJson("FAKE_LSBLK_JSON", (fixtures / "native/handmade-lsblk-live.json").string());
+    ScopedEnvironment log("FAKE_LSBLK_LOG", (folder.path() / "lsblk-runs.txt").string());
+    auto runs = [&folder] {
+        std::ifstream in(folder.path() / "lsblk-runs.txt");
+        int count = 0;
+        for (std::string line; std::getline(in, line);)
+            ++count;
+        return count;
+    };
+    auto sendLsblkSerials = entry<SendDriveSerialsFn>(libraries().working, "sendLsblkDiskSerials");
+    auto ofDisks = entry<GetDriveInfoOfDisksFn>(libraries().hardware, "GetDriveInfoOfDisks");
+    ASSERT_NE(sendLsblkSerials, nullptr);
+    ASSERT_NE(ofDisks, nullptr);
+
+    CDataArray *list = libraries().initializeDrives();
+    ASSERT_NE(list, nullptr);
+    libraries().freeInitialize(list);
+    EXPECT_EQ(runs(), 1);
+    CDataArray *serials = sendLsblkSerials();
+    ASSERT_NE(serials, nullptr);
+    std::vector<std::string> kept(serials->texts, serials->texts + serials->count);
+    EXPECT_EQ(kept, (std::vector<std::string> { "S3YZNB0KB00864E", "Z9A0GONE", "REDACTED", "REDACTED" }));
+
+    std::vector<char> shared(4096, '\0');
+    ofDisks(serials->texts, serials->count, shared.data(), 4096);
+    libraries().freeInitialize(serials);
+    EXPECT_EQ(runs(), 1);
+    std::vector<char> own(4096, '\0');
+    libraries().getDriveInfo(own.data(), 4096);
+    EXPECT_EQ(runs(), 2);
+    EXPECT_EQ(std::string(shared.data()), std::string(own.data()));
+    EXPECT_EQ(std::string(shared.data()).substr(0, std::string(shared.data()).find('|')),
+        "S3YZNB0KB00864E\nZ9A0GONE\nREDACTED\nREDACTED");
+
+    // A list read from a capture folder ran no lsblk: there is nothing to share.
+    ScopedEnvironment capture("ZOVREK_SMART_CAPTURE", (fixtures / "smartctl").string());
+    list = libraries().initializeDrives();
+    ASSERT_NE(list, nullptr);
+    libraries().freeInitialize(list);
+    EXPECT_EQ(sendLsblkSerials(), nullptr);
+    EXPECT_EQ(runs(), 2);
 }
 
 } // namespace

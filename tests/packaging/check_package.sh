@@ -37,7 +37,7 @@ fi
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 for path in /usr/bin/zovrek /usr/lib/zovrek/zovrek /usr/lib/zovrek/libworking.so /usr/lib/zovrek/libharddrive_info.so \
   /usr/lib/zovrek/libzovrek_report_module.so /usr/lib/zovrek/libzovrek_signature_module.so \
-  /usr/lib/zovrek/libzovrek_history_store_module.so \
+  /usr/lib/zovrek/libzovrek_history_store_module.so /usr/lib/zovrek/libzovrek_html_module.so \
   /usr/share/applications/example.zovrek.Zovrek.desktop /usr/share/metainfo/example.zovrek.Zovrek.metainfo.xml \
   /usr/share/icons/hicolor/48x48/apps/example.zovrek.Zovrek.png /usr/share/icons/hicolor/256x256/apps/example.zovrek.Zovrek.png \
   /usr/share/icons/hicolor/scalable/apps/example.zovrek.Zovrek.svg /etc/xdg/autostart/example.zovrek.Zovrek.desktop \
@@ -52,7 +52,7 @@ for path in /usr/bin/zovrek /usr/lib/zovrek/zovrek /usr/lib/zovrek/libworking.so
 done
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in smartmontools pkexec libqt6core6 libcairo2 libqt6sql6-sqlite fonts-open-sans fonts-liberation2; do
+for package in smartmontools pkexec libqt6core6 libcairo2 libgumbo1 libqt6sql6-sqlite fonts-open-sans fonts-liberation2; do
   if ! grep -qE "(^|, )$package( |,|$)" <<<"$depends"; then
     echo "FAIL: Depends lacks $package: $depends"
     exit 1
@@ -65,6 +65,20 @@ grep -qE '(^|, )prometheus-node-exporter( |,|$)' <<<"$(dpkg-deb -f "$deb" Sugges
 dpkg-deb -x "$deb" "$work/root"
 readelf -d "$work/root/usr/lib/zovrek/zovrek" | grep -q 'R.*PATH.*\[\$ORIGIN\]' || { echo "FAIL: no \$ORIGIN run path"; exit 1; }
 "$work/root/usr/bin/zovrek" --version | grep -qx "zovrek [0-9.]*" || { echo "FAIL: the installed program does not run"; exit 1; }
+# The HTML parser is Debian's shared libgumbo, needed by the HTML module alone: no file of the
+# package carries a copy of it.
+readelf -d "$work/root/usr/lib/zovrek/libzovrek_html_module.so" | grep -q 'NEEDED.*\[libgumbo\.so' \
+  || { echo "FAIL: the HTML module does not link Debian's libgumbo"; exit 1; }
+for elf in "$work/root/usr/lib/zovrek/"*; do
+  if nm -D --defined-only "$elf" | grep -q ' gumbo_'; then
+    echo "FAIL: $(basename "$elf") carries a copy of gumbo"
+    exit 1
+  fi
+  if [ "$(basename "$elf")" != libzovrek_html_module.so ] && readelf -d "$elf" | grep -q 'NEEDED.*\[libgumbo'; then
+    echo "FAIL: $(basename "$elf") loads libgumbo"
+    exit 1
+  fi
+done
 drives="$(ZOVREK_SMART_CAPTURE="$source/tests/fixtures/smartctl" "$work/root/usr/bin/zovrek" metrics | grep -c '^zovrek_drive_info{')"
 [ "$drives" = 9 ] || { echo "FAIL: the installed program read $drives drives, not 9"; exit 1; }
 # The history goes through its module beside the installed program.
