@@ -3,6 +3,8 @@
 // lsblk in tests/fixtures (each of the nine answers with its real output); a zero-interval
 // timer on the UI thread fires at every turn of the event loop, so the longest gap between
 // two of its ticks is the longest time the thread was held.
+// The first drawing is the page a start comes up with (drawn at once); the others are
+// refreshes of a window on the screen.
 //   QT_QPA_PLATFORM=offscreen build/bin/refresh_ui_hold [refreshes]
 #include "app/gui_shell.h"
 #include "app/signed_in_app.h"

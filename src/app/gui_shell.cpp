@@ -345,6 +345,9 @@ QWidget *GuiShell::homePage()
         && !QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty())
         services.restartWithRights = [this] { restartWithRights(); };
     services.dataFolderNotice = records::dataFolderNotice();
+    // The start's first page comes up with its cards in the first picture the window shows;
+    // a refresh of a window on the screen keeps it answering while the cards are made.
+    services.drawPassAtOnce = !m_windowShown;
     services.batteryPanel = []() -> QCoro::Task<std::optional<int>> {
         const BatteryPanelData data = co_await getBattData(Api::instance());
         if (!data.measured)

@@ -101,6 +101,12 @@ QCoro::Task<> MyHomePage::readInBackground()
     m_readFailed = failed;
     m_drives = std::move(pass.drives);
     m_outcome = pass.outcome;
+    if (m_services.drawPassAtOnce) {
+        m_reading = false;
+        redraw();
+        Q_EMIT drivesRead();
+        co_return;
+    }
     // The window stays free: a few drives are evaluated a turn, from the turn after the one
     // that took the pass, and the cards are then built a few a turn too.
     QList<DriveCardData> cards;

@@ -39,6 +39,9 @@ struct HomePageServices {
     std::function<void()> restartWithRights;
     // The line that says the data is kept in the user's own folder; empty when it is not.
     QString dataFolderNotice;
+    // The pass read in the background is drawn in the turn it comes, not a few drives a turn:
+    // for the page a start comes up with, when no window is on the screen yet to keep answering.
+    bool drawPassAtOnce = false;
 };
 
 // The first page of the signed-in application: one card per drive, in the drive library's
