@@ -304,25 +304,35 @@ private:
 
 // Nine drives in the 376 x 400 window: the first picture of the main page already holds the
 // cards it shows and its final scroll range; the cards below it are all there afterwards.
+// The page a start comes up with, drawn at once, and the page of a refresh of the window on
+// the screen, whose cards are made a few a turn.
 TEST_F(ShellNavigationTest, TheMainPageIsCompleteFromItsFirstPicture)
 {
     MyApp::instance().build();
-    auto *page = qobject_cast<screens::MyHomePage *>(top());
-    ASSERT_NE(page, nullptr);
-    FirstPictureProbe probe(page);
-    if (page->readingDrives())
-        QCoro::waitFor(qCoro(page, &screens::MyHomePage::drivesRead, std::chrono::seconds(30)));
-    ASSERT_TRUE(waitUntil([&] { return page->findChildren<QWidget *>(QStringLiteral("waitingCard")).isEmpty(); }));
+    for (const char *what : { "start", "refresh" }) {
+        SCOPED_TRACE(what);
+        if (std::strcmp(what, "refresh") == 0) {
+            press("refreshButton");
+            flushDeletes();
+        }
+        auto *page = qobject_cast<screens::MyHomePage *>(top());
+        ASSERT_NE(page, nullptr);
+        FirstPictureProbe probe(page);
+        if (page->readingDrives())
+            QCoro::waitFor(qCoro(page, &screens::MyHomePage::drivesRead, std::chrono::seconds(30)));
+        ASSERT_TRUE(waitUntil([&] { return page->findChildren<QWidget *>(QStringLiteral("waitingCard")).isEmpty(); }));
 
-    ASSERT_GE(probe.paints, 1);
-    EXPECT_FALSE(probe.waitingSlotShown) << "a card of the first picture was missing from it";
-    const QList<screens::DriveCard *> built = page->findChildren<screens::DriveCard *>();
-    EXPECT_EQ(built.size(), page->drives().size()) << "every drive has its card without being asked";
-    auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("homeScroll"));
-    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "nine cards do not fit the window";
-    // Not squeezed into the window: the whole list's range from the first picture on (the
-    // battery's loading bar below the cards may still make it longer then).
-    EXPECT_GE(probe.scrollRange, scroll->verticalScrollBar()->maximum());
+        ASSERT_GE(probe.paints, 1);
+        EXPECT_FALSE(probe.waitingSlotShown) << "a card of the first picture was missing from it";
+        const QList<screens::DriveCard *> built = page->findChildren<screens::DriveCard *>();
+        EXPECT_EQ(built.size(), page->drives().size()) << "every drive has its card without being asked";
+        EXPECT_EQ(page->drives().size(), 9);
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("homeScroll"));
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "nine cards do not fit the window";
+        // Not squeezed into the window: the whole list's range from the first picture on (the
+        // battery's loading bar below the cards may still make it longer then).
+        EXPECT_GE(probe.scrollRange, scroll->verticalScrollBar()->maximum());
+    }
 }
 
 TEST_F(ShellNavigationTest, ContactOfferClosesWithThePageThatMadeIt)
