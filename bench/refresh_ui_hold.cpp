@@ -3,6 +3,8 @@
 // lsblk in tests/fixtures (each of the nine answers with its real output); a zero-interval
 // timer on the UI thread fires at every turn of the event loop, so the longest gap between
 // two of its ticks is the longest time the thread was held.
+// The first drawing is the page a start comes up with (drawn at once); the others are
+// refreshes of a window on the screen.
 //   QT_QPA_PLATFORM=offscreen build/bin/refresh_ui_hold [refreshes]
 #include "app/gui_shell.h"
 #include "app/signed_in_app.h"
@@ -21,12 +23,20 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 const char *const fixtureDrives[] = { "hdd-seagate-st3000dm001-pending.json", "hdd-wdc-wd181kryz.json",
     "nvme-crucial-p2.json", "nvme-samsung-970evo-media-errors.json", "nvme-skhynix-pc300-exit4.json",
     "ssd-crucial-mx500.json", "ssd-intel-s4510.json", "ssd-kingston-sa400.json", "ssd-samsung-860evo.json" };
+
+qint64 threadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 int linesIn(const QString &path)
 {
@@ -67,22 +77,32 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     qint64 lastTick = -1;
     qint64 longestHold = 0;
+    // The same on the thread's own processor time: a machine busy with other work takes the
+    // processor from the thread for whole time slices, which the clock counts as held.
+    qint64 lastCpu = -1;
+    qint64 longestCpuHold = 0;
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (lastTick >= 0)
+        const qint64 cpu = threadCpuNs();
+        if (lastTick >= 0) {
             longestHold = std::max(longestHold, now - lastTick);
+            longestCpuHold = std::max(longestCpuHold, cpu - lastCpu);
+        }
         lastTick = now;
+        lastCpu = cpu;
     });
 
     auto measure = [&]() -> QCoro::Task<int> {
         qint64 worst = 0;
+        qint64 worstCpu = 0;
         int pages = 0;
         for (int i = 0; i < refreshes; ++i) {
             clock.start();
             lastTick = -1;
             longestHold = 0;
+            longestCpuHold = 0;
             probe.start();
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
             // What the bar's refresh does, from a turn of the event loop as a click would.
@@ -93,15 +113,22 @@ int main(int argc, char *argv[])
             QPointer<screens::MyHomePage> page = qobject_cast<screens::MyHomePage *>(shell.window().pages().top());
             if (page && page->readingDrives())
                 co_await qCoro(page.data(), &screens::MyHomePage::drivesRead, std::chrono::seconds(60));
+            // The cards still waiting in their slots are built a few a turn.
+            while (page && !page->findChildren<QWidget *>(QStringLiteral("waitingCard")).isEmpty())
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
             co_await QCoro::sleepFor(std::chrono::milliseconds(20)); // layout and paint of the cards
             probe.stop();
             pages += page && page->drives().size() == 9;
-            std::printf("refresh %d: longest hold of the UI thread %.2f ms (page made in %.2f ms; %d drives)\n", i + 1,
-                double(longestHold) / 1e6, double(buildNs) / 1e6, page ? int(page->drives().size()) : -1);
+            std::printf("refresh %d: longest hold of the UI thread %.2f ms, %.2f ms of its processor time (page made "
+                        "in %.2f ms; %d drives)\n",
+                i + 1, double(longestHold) / 1e6, double(longestCpuHold) / 1e6, double(buildNs) / 1e6,
+                page ? int(page->drives().size()) : -1);
             worst = std::max(worst, longestHold);
+            worstCpu = std::max(worstCpu, longestCpuHold);
         }
-        std::printf("longest hold over %d refreshes of the nine fixture drives: %.2f ms (%d pages with 9 drives)\n",
-            refreshes, double(worst) / 1e6, pages);
+        std::printf("longest hold over %d refreshes of the nine fixture drives: %.2f ms, %.2f ms of processor time (%d "
+                    "pages with 9 drives)\n",
+            refreshes, double(worst) / 1e6, double(worstCpu) / 1e6, pages);
 
         // A registered start: the main page's pass, then the hardware step's pass and facts.
         QFile::remove(runs);

@@ -16,6 +16,7 @@
 #include "platform/single_instance.h"
 #include "records/data_folder.h"
 #include "records/data_folder_notice.h"
+#include "screens/drive_history_dialog.h"
 #include "screens/hardware_info_screen.h"
 #include "screens/home_page.h"
 #include "screens/sign_in_page.h"
@@ -95,10 +96,10 @@ GuiShell::GuiShell(platform::SingleInstance *instance)
     // waits on the session bus and the network.
     shell::readFontDatabaseInBackground();
     history::setPassSink([this](const QList<DriveData> &drives) { m_history.take(drives); });
-    m_history.setNotify([this](const QStringList &texts) {
+    m_history.setNotify([this](const QList<history::UnshownAlert> &worstFirst) {
         // The writing process has queued this pass's alerts for the e-mail and webhook targets.
         m_notifySend.run();
-        showAlerts(texts);
+        showAlerts(worstFirst);
     });
     m_alertSpacing.setSingleShot(true);
     QObject::connect(&m_alertSpacing, &QTimer::timeout, &m_window, [this] { showNextAlert(); });
@@ -221,17 +222,18 @@ QCoro::Task<void> GuiShell::restartWithRights()
     returnAfterElevatedInstance();
 }
 
-void GuiShell::showAlerts(const QStringList &worstFirst)
+void GuiShell::showAlerts(const QList<history::UnshownAlert> &worstFirst)
 {
-    const QStringList texts = history::notificationTexts(worstFirst);
+    const QList<history::UnshownAlert> notifications = history::alertNotifications(worstFirst);
     QSystemTrayIcon *icon = m_tray.icon();
     if (!icon || !icon->isVisible()) {
         // No tray to carry them: the window says them, all at once.
-        shell::MessageDialog::show(&m_window, QStringLiteral("Zovrek"), texts.join(u'\n'), { QStringLiteral("Close") });
+        shell::MessageDialog::show(&m_window, QStringLiteral("Zovrek"),
+            history::alertTexts(notifications).join(u'\n'), { QStringLiteral("Close") });
         return;
     }
     // A tray balloon replaces the one before it: each waits for the last to have been read.
-    m_waitingAlerts += texts;
+    m_waitingAlerts += notifications;
     if (!m_alertSpacing.isActive())
         showNextAlert();
 }
@@ -241,15 +243,36 @@ void GuiShell::showNextAlert()
     QSystemTrayIcon *icon = m_tray.icon();
     if (m_waitingAlerts.isEmpty() || !icon)
         return;
-    icon->showMessage(QStringLiteral("Zovrek"), m_waitingAlerts.takeFirst(), QSystemTrayIcon::Warning,
+    m_lastNotification = m_waitingAlerts.takeFirst();
+    icon->showMessage(QStringLiteral("Zovrek"), m_lastNotification.text, QSystemTrayIcon::Warning,
         static_cast<int>(kAlertShownFor.count()));
     if (!m_waitingAlerts.isEmpty())
         m_alertSpacing.start(kAlertShownFor);
 }
 
+void GuiShell::openNotifiedDriveHistory()
+{
+    // While an elevated copy runs, that copy is the one the user works with.
+    if (m_steppedAside)
+        return;
+    if (m_windowShown)
+        m_window.showWindow();
+    // A notification about no drive (a line without one): the window comes forward, no more.
+    if (m_lastNotification.driveKey.isEmpty())
+        return;
+    // A later click replaces the history an earlier one opened.
+    if (m_notifiedDriveHistory)
+        m_notifiedDriveHistory->close();
+    m_notifiedDriveHistory = screens::openDriveHistory(
+        m_history, m_lastNotification.driveKey, m_lastNotification.driveName, &m_window);
+}
+
 void GuiShell::initSystemTray()
 {
     m_tray.initSystemTray();
+    // The desktop tells which notification was clicked only by its order: the last one shown.
+    if (QSystemTrayIcon *icon = m_tray.icon())
+        QObject::connect(icon, &QSystemTrayIcon::messageClicked, &m_window, [this] { openNotifiedDriveHistory(); });
 }
 
 void GuiShell::showSignedIn()
@@ -322,6 +345,9 @@ QWidget *GuiShell::homePage()
         && !QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty())
         services.restartWithRights = [this] { restartWithRights(); };
     services.dataFolderNotice = records::dataFolderNotice();
+    // The start's first page comes up with its cards in the first picture the window shows;
+    // a refresh of a window on the screen keeps it answering while the cards are made.
+    services.drawPassAtOnce = !m_windowShown;
     services.batteryPanel = []() -> QCoro::Task<std::optional<int>> {
         const BatteryPanelData data = co_await getBattData(Api::instance());
         if (!data.measured)

@@ -7,6 +7,7 @@
 #include "shell/main_window.h"
 #include "shell/system_tray.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <optional>
@@ -41,6 +42,8 @@ public:
     shell::MainWindow &window() { return m_window; }
     history::HistoryWriter &historyWriter() { return m_history; }
     shell::SystemTray &tray() { return m_tray; }
+    // The history dialog a click on the notification opened last, while it is open.
+    QWidget *notifiedDriveHistory() const { return m_notifiedDriveHistory; }
     // Tests decide whether the desktop has a tray (no value: ask the desktop).
     static void setTrayAvailableForTesting(std::optional<bool> available);
 
@@ -60,8 +63,10 @@ private:
     QCoro::Task<void> restartWithRights();
     // New alerts, worst first: tray notifications one after the other (past three, one that
     // counts them), or, without a tray, a message in the window.
-    void showAlerts(const QStringList &worstFirst);
+    void showAlerts(const QList<history::UnshownAlert> &worstFirst);
     void showNextAlert();
+    // What a click on the last notification opens: the history of the drive it is about.
+    void openNotifiedDriveHistory();
 
     shell::MainWindow m_window;
     shell::SystemTray m_tray;
@@ -69,9 +74,12 @@ private:
     bool m_windowShown = false;
     bool m_steppedAside = false;
     bool m_startingPageDue = false;
-    QStringList m_waitingAlerts;
+    QList<history::UnshownAlert> m_waitingAlerts;
+    // The notification shown last (none yet: no drive key).
+    history::UnshownAlert m_lastNotification;
     QTimer m_alertSpacing;
     history::HistoryWriter m_history;
+    QPointer<QWidget> m_notifiedDriveHistory;
     // E-mail and webhook messages of the alerts, sent by a process of their own.
     notify::QueuedSendProcess m_notifySend;
 };

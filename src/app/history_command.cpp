@@ -225,10 +225,9 @@ int runRecordHistory(const RecordHistory &record, QIODevice &in, QTextStream &ou
         QList<qint64> ids;
         for (const history::StoredAlert &alert : store.unnotifiedAlerts()) {
             ids.append(alert.id);
-            const QString text = alert.alert.text;
-            texts.append(record.leaveUnshown
-                    ? QString::number(alert.id) + u'\t' + alert.alert.kind + u'\t' + QString(text).replace(u'\t', u' ')
-                    : text);
+            texts.append(record.leaveUnshown ? history::unshownAlertLine(
+                                                   { alert.id, alert.alert.kind, alert.driveKey, alert.model, alert.alert.text })
+                                             : alert.alert.text);
         }
         if (!ids.isEmpty() && !record.leaveUnshown)
             store.markNotified(ids);

@@ -3,6 +3,7 @@
 #include "app/program_start.h"
 #include "history/history_writer.h"
 #include "platform/child_groups.h"
+#include "platform/display_start.h"
 #include "platform/event_dispatcher.h"
 #include "platform/heap.h"
 #include "platform/single_instance.h"
@@ -19,6 +20,7 @@
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace {
@@ -35,15 +37,22 @@ bool displayMissing()
 #endif
 }
 
+constexpr char kNoDisplayLine[] = "no display: set DISPLAY or WAYLAND_DISPLAY, or use a command\n";
+
 int runApplication(int argc, char *argv[])
 {
     if (displayMissing()) {
-        std::fputs("no display: set DISPLAY or WAYLAND_DISPLAY, or use a command\n", stderr);
+        std::fputs(kNoDisplayLine, stderr);
         return 1;
     }
     platform::limitHeapArenas();
     platform::qtEventDispatcherFromNowOn();
+    // A display that is named but cannot be reached: the same line, not Qt's abort.
+    std::optional<platform::DisplayStartWatch> displayWatch;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        displayWatch.emplace(QByteArray(kNoDisplayLine));
     QApplication app(argc, argv);
+    displayWatch.reset();
     platform::environmentAsItWas();
     QApplication::setApplicationName(QStringLiteral("Zovrek"));
     QApplication::setApplicationVersion(QStringLiteral(ZOVREK_VERSION));

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QProcess>
+#include <QUrl>
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -23,7 +24,55 @@ void logLine(const QString &text)
     records::Logger::log(QStringLiteral("History.db: ") + text);
 }
 
+QString encodedField(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString decodedField(const QString &field)
+{
+    return QUrl::fromPercentEncoding(field.toLatin1());
+}
+
 } // namespace
+
+QString unshownAlertLine(const UnshownAlert &alert)
+{
+    QString text = alert.text;
+    text.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
+    return QStringList { QString::number(alert.id), encodedField(alert.kind), encodedField(alert.driveKey),
+        encodedField(alert.driveName), text }
+        .join(u'\t');
+}
+
+UnshownAlert unshownAlertOfLine(const QString &line)
+{
+    const QStringList parts = line.split(u'\t');
+    bool numbered = false;
+    const qint64 id = parts.size() == 5 ? parts.at(0).toLongLong(&numbered) : 0;
+    if (!numbered || id <= 0)
+        return { 0, QString(), QString(), QString(), line };
+    return { id, decodedField(parts.at(1)), decodedField(parts.at(2)), decodedField(parts.at(3)), parts.at(4) };
+}
+
+QList<UnshownAlert> alertNotifications(const QList<UnshownAlert> &worstFirst)
+{
+    const QStringList texts = notificationTexts(alertTexts(worstFirst));
+    if (texts.size() == worstFirst.size())
+        return worstFirst;
+    UnshownAlert summary = worstFirst.first();
+    summary.id = 0;
+    summary.text = texts.first();
+    return { summary };
+}
+
+QStringList alertTexts(const QList<UnshownAlert> &alerts)
+{
+    QStringList texts;
+    for (const UnshownAlert &alert : alerts)
+        texts.append(alert.text);
+    return texts;
+}
 
 HistoryWriter::HistoryWriter(QString path, QObject *parent)
     : QObject(parent)
@@ -150,30 +199,17 @@ void HistoryWriter::childFinished(QProcess *child, const QString &failure)
     if (!failure.isEmpty())
         m_shownToMark = m_shownMarking + m_shownToMark;
     m_shownMarking.clear();
-    struct Unshown {
-        qint64 id;
-        QString kind;
-        QString text;
-    };
-    QList<Unshown> unshown;
+    QList<UnshownAlert> unshown;
     for (const QByteArray &line : child->readAllStandardOutput().split('\n')) {
         const QString text = QString::fromUtf8(line).trimmed();
-        if (text.isEmpty())
-            continue;
-        const QStringList parts = text.split(u'\t');
-        bool numbered = false;
-        const qint64 id = parts.size() == 3 ? parts.at(0).toLongLong(&numbered) : 0;
-        if (numbered)
-            unshown.append({ id, parts.at(1), parts.at(2) });
-        else
-            unshown.append({ 0, QString(), text });
+        if (!text.isEmpty())
+            unshown.append(unshownAlertOfLine(text));
     }
-    std::stable_sort(unshown.begin(), unshown.end(),
-        [](const Unshown &a, const Unshown &b) { return alertSeverity(a.kind) > alertSeverity(b.kind); });
-    QStringList texts;
+    std::stable_sort(unshown.begin(), unshown.end(), [](const UnshownAlert &a, const UnshownAlert &b) {
+        return alertSeverity(a.kind) > alertSeverity(b.kind);
+    });
     QList<qint64> ids;
-    for (const Unshown &alert : std::as_const(unshown)) {
-        texts.append(alert.text);
+    for (const UnshownAlert &alert : std::as_const(unshown)) {
         if (alert.id > 0)
             ids.append(alert.id);
     }
@@ -200,8 +236,8 @@ void HistoryWriter::childFinished(QProcess *child, const QString &failure)
             // The line stays in the run's log and goes out with its next write.
         }
     }
-    if (!texts.isEmpty() && !m_ending && m_notify && (!m_canNotify || m_canNotify())) {
-        m_notify(texts);
+    if (!unshown.isEmpty() && !m_ending && m_notify && (!m_canNotify || m_canNotify())) {
+        m_notify(unshown);
         // Marked by a process of their own when no pass follows, so a quick end of the
         // program does not show them again at the next start.
         m_shownToMark += ids;

@@ -18,7 +18,7 @@ namespace history {
 
 // The program's hidden command that writes one pass (readingsToJson on standard input) and
 // prints the alerts to show, one per line; on failure it says why on standard error, after
-// kRecordFailurePrefix.
+// kRecordFailurePrefix. With kLeaveUnshownOption each line is unshownAlertLine().
 inline constexpr char kRecordCommand[] = "record-history";
 inline constexpr char kRecordFailurePrefix[] = "zovrek: record-history: ";
 inline constexpr char kLeaveUnshownOption[] = "--leave-unshown";
@@ -26,6 +26,27 @@ inline constexpr char kShownOption[] = "--shown";
 // Its exit code when the pass may well be written later (a lock held past the busy time-out,
 // a full disk): the window keeps the pass and sends it again before its next one.
 inline constexpr int kRecordLaterExitCode = 75;
+
+// An alert not yet shown, as the window hands it on: its text and the drive it is about.
+struct UnshownAlert {
+    qint64 id = 0;
+    QString kind;
+    QString driveKey;
+    QString driveName;
+    QString text;
+    bool operator==(const UnshownAlert &) const = default;
+};
+
+// One line of record-history's answer with kLeaveUnshownOption: the fields apart by tabs,
+// the drive's key and name percent-encoded, so no text of a drive can move a field. Pure.
+QString unshownAlertLine(const UnshownAlert &alert);
+// The alert of such a line; a line of another shape is a text of its own, about no drive. Pure.
+UnshownAlert unshownAlertOfLine(const QString &line);
+// The notifications of alerts that arrive together, worst first: each alert, or, past three,
+// one that counts them (notificationTexts) and is about the worst one's drive. Pure.
+QList<UnshownAlert> alertNotifications(const QList<UnshownAlert> &worstFirst);
+// The texts of `alerts`, in their order. Pure.
+QStringList alertTexts(const QList<UnshownAlert> &alerts);
 
 // The window's way into History.db. Each drive pass is written by a short-lived process of
 // the program itself (`zovrek record-history`), so SQLite is never loaded into the window for
@@ -48,10 +69,11 @@ public:
     // Waits up to kEndWait for the passes still to be written; one that takes longer is stopped.
     ~HistoryWriter() override;
 
-    void setNotify(std::function<void(const QStringList &texts)> notify) { m_notify = std::move(notify); }
+    using Notify = std::function<void(const QList<UnshownAlert> &worstFirst)>;
+    void setNotify(Notify notify) { m_notify = std::move(notify); }
     // Whether a notification can be given now; unset: always.
     void setCanNotify(std::function<bool()> canNotify) { m_canNotify = std::move(canNotify); }
-    const std::function<void(const QStringList &)> &notify() const { return m_notify; }
+    const Notify &notify() const { return m_notify; }
     void take(const QList<DriveData> &drives);
     void start();
     // Runs `job` with the store on the writer's thread, then `done` on this object's thread.
@@ -88,7 +110,7 @@ private:
     QByteArray m_childPass;
     QDeadlineTimer m_childDeadline;
     QTimer m_childTimer;
-    std::function<void(const QStringList &)> m_notify;
+    Notify m_notify;
     std::function<bool()> m_canNotify;
     // Alerts whose notification was given, to be marked shown by the next process; those the
     // running process marks.

@@ -188,11 +188,7 @@ DriveHistoryDialog *DriveCard::openHistory()
 {
     if (!m_history)
         return nullptr;
-    auto *dialog = new DriveHistoryDialog(*m_history, m_data.historyKey, m_data.model, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->show();
-    return dialog;
+    return openDriveHistory(*m_history, m_data.historyKey, m_data.model, this);
 }
 
 } // namespace screens

@@ -124,4 +124,14 @@ void DriveHistoryDialog::choose(Range range)
         });
 }
 
+DriveHistoryDialog *openDriveHistory(
+    history::HistoryWriter &history, const QString &driveKey, const QString &driveName, QWidget *parent)
+{
+    auto *dialog = new DriveHistoryDialog(history, driveKey, driveName, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
+    return dialog;
+}
+
 } // namespace screens

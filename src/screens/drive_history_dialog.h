@@ -52,4 +52,9 @@ private:
     AlertMutesPanel *m_alerts = nullptr;
 };
 
+// Opens the history of the drive of `driveKey` over `parent`'s window: what a card's history
+// button and a click on an alert's notification show. The dialog goes when closed.
+DriveHistoryDialog *openDriveHistory(
+    history::HistoryWriter &history, const QString &driveKey, const QString &driveName, QWidget *parent);
+
 } // namespace screens

@@ -4,6 +4,7 @@
 #include "drives/drive_lists.h"
 #include "drives/drive_summary.h"
 #include "history/reading_of_drive.h"
+#include "platform/next_emission.h"
 #include "screens_logging.h"
 #include "shell/window_control.h"
 #include "state/api.h"
@@ -97,11 +98,54 @@ QCoro::Task<> MyHomePage::readInBackground()
     }
     if (!self)
         co_return;
-    m_reading = false;
     m_readFailed = failed;
     m_drives = std::move(pass.drives);
     m_outcome = pass.outcome;
-    redraw();
+    if (m_services.drawPassAtOnce) {
+        m_reading = false;
+        redraw();
+        Q_EMIT drivesRead();
+        co_return;
+    }
+    // The window stays free: a few drives are evaluated a turn, from the turn after the one
+    // that took the pass, and the cards are then built a few a turn too.
+    QList<DriveCardData> cards;
+    bool evaluationFailed = false;
+    for (qsizetype i = 0; i < m_drives.size() && !evaluationFailed; ++i) {
+        if (i % kDrivesPerTurn == 0) {
+            co_await platform::nextEventLoopTurn();
+            if (!self)
+                co_return;
+        }
+        try {
+            cards.append(cardOfDrive(m_drives.at(i)));
+        } catch (const std::exception &failure) {
+            qCWarning(lcScreens) << "a drive could not be evaluated:" << failure.what();
+            evaluationFailed = true;
+        }
+    }
+    // The cards of the first picture are built a few a turn while the page still says that it
+    // reads the drives, and shown together: the page's first picture with drives holds them.
+    QList<QPointer<QWidget>> built;
+    const qsizetype firstScreen = evaluationFailed ? 0 : firstScreenCards(cards.size());
+    for (qsizetype i = 0; i < firstScreen; ++i) {
+        if (i % kCardsPerTurn == 0) {
+            co_await platform::nextEventLoopTurn();
+            if (!self) {
+                for (const QPointer<QWidget> &card : std::as_const(built))
+                    delete card.data();
+                co_return;
+            }
+        }
+        built.append(buildCard(cards.at(i)));
+    }
+    QList<QWidget *> firstCards;
+    for (const QPointer<QWidget> &card : std::as_const(built))
+        firstCards.append(card.data());
+    m_reading = false;
+    clearList();
+    showDriveReadMessage();
+    showCards(cards, evaluationFailed, firstCards);
     Q_EMIT drivesRead();
 }
 
@@ -178,14 +222,39 @@ void MyHomePage::buildWaitingCards()
     }
 }
 
-void MyHomePage::redraw()
+void MyHomePage::clearList()
 {
     m_waiting.clear();
     while (QLayoutItem *item = m_cards->takeAt(0)) {
         delete item->widget();
         delete item;
     }
+}
 
+DriveCardData MyHomePage::cardOfDrive(const DriveData &drive)
+{
+    if (!drive.hasSmartData()) {
+        // Listed with what is known; there is nothing to evaluate.
+        const DriveSummary summary = summarizeDrive(drive.description);
+        recordDrive(m_api, summary, kNoSmartDataText, QString());
+        DriveCardData card { summary.disk, summary.model, summary.size, summary.letters, QString(), 0.0, QString(),
+            QString() };
+        card.noDataReason = drive.noDataReason;
+        card.historyKey = history::identityOfDrive(drive, summary).key();
+        return card;
+    }
+    const DriveEvaluation evaluation = evaluateDrive(drive);
+    const DriveSummary summary = summarizeDrive(drive.description);
+    recordEvaluatedDrive(m_api, summary, evaluation);
+    DriveCardData card { summary.disk, summary.model, summary.size, summary.letters, evaluation.health.type,
+        evaluation.health.health, evaluation.health.issues, evaluation.temperature, drive.verdict };
+    card.historyKey = history::identityOfDrive(drive, summary).key();
+    return card;
+}
+
+void MyHomePage::redraw()
+{
+    clearList();
     showDriveReadMessage();
     if (m_reading) {
         auto *reading = new QLabel(QStringLiteral("Reading the drives…"));
@@ -197,48 +266,45 @@ void MyHomePage::redraw()
     }
 
     QList<DriveCardData> cards;
+    bool evaluationFailed = false;
     try {
-        for (const DriveData &drive : std::as_const(m_drives)) {
-            if (!drive.hasSmartData()) {
-                // Listed with what is known; there is nothing to evaluate.
-                const DriveSummary summary = summarizeDrive(drive.description);
-                recordDrive(m_api, summary, kNoSmartDataText, QString());
-                DriveCardData card { summary.disk, summary.model, summary.size, summary.letters, QString(), 0.0,
-                    QString(), QString() };
-                card.noDataReason = drive.noDataReason;
-                card.historyKey = history::identityOfDrive(drive, summary).key();
-                cards.append(card);
-                continue;
-            }
-            const DriveEvaluation evaluation = evaluateDrive(drive);
-            const DriveSummary summary = summarizeDrive(drive.description);
-            recordEvaluatedDrive(m_api, summary, evaluation);
-            DriveCardData card { summary.disk, summary.model, summary.size, summary.letters, evaluation.health.type,
-                evaluation.health.health, evaluation.health.issues, evaluation.temperature, drive.verdict };
-            card.historyKey = history::identityOfDrive(drive, summary).key();
-            cards.append(card);
-        }
+        for (const DriveData &drive : std::as_const(m_drives))
+            cards.append(cardOfDrive(drive));
     } catch (const std::exception &failure) {
         qCWarning(lcScreens) << "a drive could not be evaluated:" << failure.what();
-        cards.clear();
-        addToList(emptyBox());
+        evaluationFailed = true;
     }
-    if (m_readFailed)
-        addToList(emptyBox());
+    QList<QWidget *> built;
+    for (qsizetype i = 0, first = evaluationFailed ? 0 : firstScreenCards(cards.size()); i < first; ++i)
+        built.append(buildCard(cards.at(i)));
+    showCards(cards, evaluationFailed, built);
+}
+
+qsizetype MyHomePage::firstScreenCards(qsizetype count) const
+{
     // The window's height on a page not shown yet; the scroll area's once it is.
     const int shownHeight = isVisible() ? m_scroll->viewport()->height() : shell::kWindowSize.height();
-    int top = 0;
-    for (const DriveCardData &card : std::as_const(cards)) {
-        if (top < shownHeight) {
-            addToList(buildCard(card));
-        } else {
-            auto *slot = new QWidget;
-            slot->setObjectName(QStringLiteral("waitingCard"));
-            slot->setFixedHeight(DriveCard::kHeight);
-            addToList(slot);
-            m_waiting.append({ slot, card });
+    const int step = DriveCard::kHeight + m_cards->spacing();
+    return std::min(count, static_cast<qsizetype>((std::max(shownHeight, 0) + step - 1) / step));
+}
+
+void MyHomePage::showCards(const QList<DriveCardData> &cards, bool evaluationFailed, const QList<QWidget *> &built)
+{
+    if (evaluationFailed)
+        addToList(emptyBox());
+    if (m_readFailed)
+        addToList(emptyBox());
+    const qsizetype count = evaluationFailed ? 0 : cards.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i < built.size()) {
+            addToList(built.at(i));
+            continue;
         }
-        top += DriveCard::kHeight + m_cards->spacing();
+        auto *slot = new QWidget;
+        slot->setObjectName(QStringLiteral("waitingCard"));
+        slot->setFixedHeight(DriveCard::kHeight);
+        addToList(slot);
+        m_waiting.append({ slot, cards.at(i) });
     }
 
     layOutListNow();

@@ -39,6 +39,9 @@ struct HomePageServices {
     std::function<void()> restartWithRights;
     // The line that says the data is kept in the user's own folder; empty when it is not.
     QString dataFolderNotice;
+    // The pass read in the background is drawn in the turn it comes, not a few drives a turn:
+    // for the page a start comes up with, when no window is on the screen yet to keep answering.
+    bool drawPassAtOnce = false;
 };
 
 // The first page of the signed-in application: one card per drive, in the drive library's
@@ -82,6 +85,18 @@ private:
     // Builds the next kCardsPerTurn waiting cards, and posts itself again while any wait.
     void buildWaitingCards();
     static constexpr qsizetype kCardsPerTurn = 2;
+    // A pass read in the background is evaluated this many drives a turn.
+    static constexpr qsizetype kDrivesPerTurn = 3;
+    // Empties the card list.
+    void clearList();
+    // The card of one drive, recorded in the Api. Throws when the drive cannot be evaluated.
+    DriveCardData cardOfDrive(const DriveData &drive);
+    // How many of `count` cards the first picture of the list shows.
+    qsizetype firstScreenCards(qsizetype count) const;
+    // Lays out `cards` (an empty box in their place when `evaluationFailed`) and starts the
+    // battery panel. The first ones are `built`; the others wait in slots of their height
+    // until the page has painted.
+    void showCards(const QList<DriveCardData> &cards, bool evaluationFailed, const QList<QWidget *> &built);
     QWidget *buildCard(const DriveCardData &card) const;
     void setWindowEffect();
     // The line above the cards: why no drive could be read, what to do, where data is kept.

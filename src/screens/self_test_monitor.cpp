@@ -158,7 +158,8 @@ void SelfTestMonitor::finished(
         },
         [this, writer, alert, serial] {
             if (*alert && writer && writer->notify())
-                writer->notify()(QStringList { (*alert)->alert.text });
+                writer->notify()({ { (*alert)->id, (*alert)->alert.kind, (*alert)->driveKey, (*alert)->model,
+                    (*alert)->alert.text } });
             Q_EMIT recorded(serial);
         });
 }

@@ -148,21 +148,31 @@ TEST(FirstRun, WithoutRightsTheUsersOwnFolderIsUsed)
     EXPECT_FALSE(QFile::exists(machineFolder));
 }
 
-// Without a display the window program says what to do in one line instead of aborting.
+// Without a display, or with one named that cannot be reached, the window program says what
+// to do in one line instead of aborting.
 TEST(FirstRun, WithoutADisplayTheWindowSaysSoAndEnds)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
-        environment.remove(QString::fromLatin1(name));
-    QTemporaryDir programData;
-    environment.insert(QStringLiteral("PROGRAMDATA"), programData.path());
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), QStringList {});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_EQ(process.readAllStandardError(), "no display: set DISPLAY or WAYLAND_DISPLAY, or use a command\n");
+    const struct {
+        const char *what;
+        const char *display;
+    } cases[] = { { "none named", nullptr }, { "one named that is not there", ":99999" } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+            environment.remove(QString::fromLatin1(name));
+        if (c.display)
+            environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
+        QTemporaryDir programData;
+        environment.insert(QStringLiteral("PROGRAMDATA"), programData.path());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), QStringList {});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(process.readAllStandardError(), "no display: set DISPLAY or WAYLAND_DISPLAY, or use a command\n");
+    }
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "platform/event_dispatcher.h"
 #include "platform/single_instance.h"
 #include "records/logger.h"
+#include "screens/alert_mutes_panel.h"
 #include "screens/drive_card.h"
+#include "screens/drive_history_dialog.h"
 #include "screens/home_page.h"
 #include "screens/sign_in_page.h"
 #include "shell/app_bar.h"
@@ -213,6 +215,7 @@ protected:
     }
     void TearDown() override
     {
+        GuiShell::setTrayAvailableForTesting(std::nullopt);
         MyApp::instance().resetForTesting();
         m_shell.reset();
         flushDeletes();
@@ -301,25 +304,35 @@ private:
 
 // Nine drives in the 376 x 400 window: the first picture of the main page already holds the
 // cards it shows and its final scroll range; the cards below it are all there afterwards.
+// The page a start comes up with, drawn at once, and the page of a refresh of the window on
+// the screen, whose cards are made a few a turn.
 TEST_F(ShellNavigationTest, TheMainPageIsCompleteFromItsFirstPicture)
 {
     MyApp::instance().build();
-    auto *page = qobject_cast<screens::MyHomePage *>(top());
-    ASSERT_NE(page, nullptr);
-    FirstPictureProbe probe(page);
-    if (page->readingDrives())
-        QCoro::waitFor(qCoro(page, &screens::MyHomePage::drivesRead, std::chrono::seconds(30)));
-    ASSERT_TRUE(waitUntil([&] { return page->findChildren<QWidget *>(QStringLiteral("waitingCard")).isEmpty(); }));
+    for (const char *what : { "start", "refresh" }) {
+        SCOPED_TRACE(what);
+        if (std::strcmp(what, "refresh") == 0) {
+            press("refreshButton");
+            flushDeletes();
+        }
+        auto *page = qobject_cast<screens::MyHomePage *>(top());
+        ASSERT_NE(page, nullptr);
+        FirstPictureProbe probe(page);
+        if (page->readingDrives())
+            QCoro::waitFor(qCoro(page, &screens::MyHomePage::drivesRead, std::chrono::seconds(30)));
+        ASSERT_TRUE(waitUntil([&] { return page->findChildren<QWidget *>(QStringLiteral("waitingCard")).isEmpty(); }));
 
-    ASSERT_GE(probe.paints, 1);
-    EXPECT_FALSE(probe.waitingSlotShown) << "a card of the first picture was missing from it";
-    const QList<screens::DriveCard *> built = page->findChildren<screens::DriveCard *>();
-    EXPECT_EQ(built.size(), page->drives().size()) << "every drive has its card without being asked";
-    auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("homeScroll"));
-    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "nine cards do not fit the window";
-    // Not squeezed into the window: the whole list's range from the first picture on (the
-    // battery's loading bar below the cards may still make it longer then).
-    EXPECT_GE(probe.scrollRange, scroll->verticalScrollBar()->maximum());
+        ASSERT_GE(probe.paints, 1);
+        EXPECT_FALSE(probe.waitingSlotShown) << "a card of the first picture was missing from it";
+        const QList<screens::DriveCard *> built = page->findChildren<screens::DriveCard *>();
+        EXPECT_EQ(built.size(), page->drives().size()) << "every drive has its card without being asked";
+        EXPECT_EQ(page->drives().size(), 9);
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("homeScroll"));
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "nine cards do not fit the window";
+        // Not squeezed into the window: the whole list's range from the first picture on (the
+        // battery's loading bar below the cards may still make it longer then).
+        EXPECT_GE(probe.scrollRange, scroll->verticalScrollBar()->maximum());
+    }
 }
 
 TEST_F(ShellNavigationTest, ContactOfferClosesWithThePageThatMadeIt)
@@ -731,15 +744,17 @@ protected:
         MyApp::instance().setShell(m_shell.get());
         // What the shell does with alerts (the tray's messages) still runs; the test sees each call.
         history::HistoryWriter &writer = m_shell->historyWriter();
-        writer.setNotify([this, shown = writer.notify()](const QStringList &texts) {
-            m_notified.append(texts);
+        writer.setNotify([this, shown = writer.notify()](const QList<history::UnshownAlert> &alerts) {
+            m_notified.append(history::alertTexts(alerts));
+            m_notifiedAlerts.append(alerts);
             if (shown)
-                shown(texts);
+                shown(alerts);
         });
         m_shell->setUpWindow();
     }
     void TearDown() override
     {
+        GuiShell::setTrayAvailableForTesting(std::nullopt);
         MyApp::instance().resetForTesting();
         m_shell.reset();
         for (int turn = 0; turn < 3; ++turn)
@@ -751,21 +766,28 @@ protected:
     }
 
     // The Seagate's reallocated count (attribute 5): the same drive, one reading later.
-    void setReallocated(int count)
+    void setReallocated(int count) { changeCapture(kSeagate, [count](nlohmann::json &drive) { setRaw(drive, 5, count); }); }
+    static void setRaw(nlohmann::json &drive, int id, long long value)
     {
-        QFile file(m_capture.filePath(QStringLiteral("hdd-seagate-st3000dm001-pending.json")));
+        for (nlohmann::json &attribute : drive["ata_smart_attributes"]["table"]) {
+            if (attribute["id"] == id) {
+                attribute["raw"]["value"] = value;
+                attribute["raw"]["string"] = std::to_string(value);
+            }
+        }
+    }
+    // One drive's answer, changed as the drive would answer its next reading.
+    void changeCapture(const char *name, const std::function<void(nlohmann::json &)> &change)
+    {
+        QFile file(m_capture.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         nlohmann::json drive = nlohmann::json::parse(file.readAll().toStdString());
         file.close();
-        for (nlohmann::json &attribute : drive["ata_smart_attributes"]["table"]) {
-            if (attribute["id"] == 5) {
-                attribute["raw"]["value"] = count;
-                attribute["raw"]["string"] = std::to_string(count);
-            }
-        }
+        change(drive);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray::fromStdString(drive.dump(2)));
     }
+    static constexpr const char *kSeagate = "hdd-seagate-st3000dm001-pending.json";
     QString dbPath() const { return m_data.filePath(QStringLiteral("Zovrek/History.db")); }
     screens::MyHomePage *home() { return qobject_cast<screens::MyHomePage *>(m_shell->window().pages().top()); }
     // A main page drawn with its drives, and every pass it took written.
@@ -794,6 +816,7 @@ protected:
     QTemporaryDir m_capture;
     std::unique_ptr<GuiShell> m_shell;
     QStringList m_notified;
+    QList<history::UnshownAlert> m_notifiedAlerts;
 };
 
 TEST_F(ShellHistoryTest, TheWindowsPassesReachTheHistoryThroughItsOwnProgramAndEachAlertIsShownOnce)
@@ -822,6 +845,83 @@ TEST_F(ShellHistoryTest, TheWindowsPassesReachTheHistoryThroughItsOwnProgramAndE
     EXPECT_EQ(seagate.at(0).counter(history::Counter::Reallocated), 8);
     EXPECT_EQ(seagate.at(1).counter(history::Counter::Reallocated), 20);
     EXPECT_EQ(seagate.at(2).counter(history::Counter::Reallocated), 20);
+}
+
+// A click on an alert's notification opens the history of the drive it is about, over the
+// window brought forward; a notification that counts several alerts opens the worst one's.
+// The desktop's click is the edge: the tray icon's own signal.
+TEST_F(ShellHistoryTest, ClickingTheNotificationOpensTheDrivesHistory)
+{
+    GuiShell::setTrayAvailableForTesting(true);
+    m_shell->initSystemTray();
+    QSystemTrayIcon *icon = m_shell->tray().icon();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(icon->isVisible());
+    MyApp::instance().build();
+    waitForThePass();
+    ASSERT_TRUE(m_notified.isEmpty()) << m_notified.join('\n').toStdString();
+
+    const auto historyShown = [this]() -> screens::DriveHistoryDialog * {
+        auto *dialog = qobject_cast<screens::DriveHistoryDialog *>(m_shell->notifiedDriveHistory());
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    };
+    const auto alertRows = [](screens::DriveHistoryDialog *dialog) {
+        QStringList texts;
+        for (const QLabel *label : dialog->alerts()->findChildren<QLabel *>(QStringLiteral("alertText")))
+            texts.append(label->text());
+        return texts;
+    };
+    const struct {
+        const char *what;
+        std::function<void()> worsen;
+        qsizetype alerts;
+        QString drive;
+        QString worst;
+    } cases[] = {
+        { "one alert", [this] { setReallocated(20); }, 1, QStringLiteral("ST3000DM001-1ER166"),
+            QStringLiteral("Reallocated sectors on ST3000DM001-1ER166 (Z501MAQ5) grew from 8 to 20") },
+        { "more than three, counted in one",
+            [this] {
+                changeCapture(kSeagate, [](nlohmann::json &drive) {
+                    setRaw(drive, 5, 30);
+                    setRaw(drive, 197, 2000);
+                    setRaw(drive, 198, 2000);
+                });
+                changeCapture("ssd-samsung-860evo.json",
+                    [](nlohmann::json &drive) { drive["smart_status"]["passed"] = false; });
+            },
+            4, QStringLiteral("Samsung SSD 860 EVO 500GB"),
+            QStringLiteral("Samsung SSD 860 EVO 500GB (S3YZNB0KB00864E) reports itself as failing") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_notifiedAlerts.clear();
+        c.worsen();
+        // The window is in the tray when the notification comes.
+        m_shell->window().hideWindow();
+        ASSERT_FALSE(m_shell->window().isVisible());
+        refresh();
+        waitForThePass();
+        ASSERT_EQ(m_notifiedAlerts.size(), c.alerts) << history::alertTexts(m_notifiedAlerts).join('\n').toStdString();
+        EXPECT_EQ(m_notifiedAlerts.first().text, c.worst);
+
+        Q_EMIT icon->messageClicked();
+        screens::DriveHistoryDialog *dialog = historyShown();
+        ASSERT_NE(dialog, nullptr) << "the click opened no history";
+        EXPECT_TRUE(m_shell->window().isVisible()) << "the history opened over a window in the tray";
+        EXPECT_EQ(dialog->parentWidget(), &m_shell->window());
+        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("historyDriveName"))->text(), c.drive);
+        // The history is the drive's own: its alerts are there, the worst among them.
+        EXPECT_TRUE(spinUntil([&] {
+            const QStringList rows = alertRows(dialog);
+            return std::any_of(rows.begin(), rows.end(), [&](const QString &row) { return row.contains(c.worst); });
+        })) << alertRows(dialog).join('\n').toStdString();
+        QPointer<screens::DriveHistoryDialog> closed(dialog);
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(closed.isNull());
+        ASSERT_EQ(m_shell->notifiedDriveHistory(), nullptr);
+    }
 }
 
 // The writing process cannot start: one line in the error log, and the window goes on.

@@ -334,7 +334,7 @@ TEST_F(HistoryStoreTest, WriterShowsEachAlertOnceAcrossStarts)
     auto startOnce = [this] {
         QStringList shown;
         history::HistoryWriter writer(dbPath());
-        writer.setNotify([&shown](const QStringList &texts) { shown += texts; });
+        writer.setNotify([&shown](const QList<history::UnshownAlert> &alerts) { shown += history::alertTexts(alerts); });
         writer.start();
         writer.waitForDone();
         QCoreApplication::processEvents();

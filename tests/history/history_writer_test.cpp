@@ -172,7 +172,7 @@ TEST_F(HistoryWriterTest, AWriteThatCannotBeDoneLeavesOneLineInTheErrorLog)
         QStringList shown;
         HistoryWriter writer(c.path);
         writer.setProgram(c.program);
-        writer.setNotify([&shown](const QStringList &texts) { shown += texts; });
+        writer.setNotify([&shown](const QList<history::UnshownAlert> &alerts) { shown += history::alertTexts(alerts); });
         writer.start();
         writer.take(m_drives);
         writer.waitForDone();
@@ -204,14 +204,17 @@ TEST_F(HistoryWriterTest, AlertsAreMarkedShownOnlyAfterTheirNotification)
     }
     ASSERT_GT(raised.size(), 3) << "the fixture drives raise more than three alerts together";
     QHash<QString, QString> kindOf;
-    for (const history::StoredAlert &alert : raised)
+    QHash<QString, history::StoredAlert> storedOf;
+    for (const history::StoredAlert &alert : raised) {
         kindOf.insert(alert.alert.text, alert.alert.kind);
+        storedOf.insert(alert.alert.text, alert);
+    }
 
     // Nothing can show them: none is handed on, none marked shown.
     {
         bool notified = false;
         HistoryWriter writer(dbPath());
-        writer.setNotify([&notified](const QStringList &) { notified = true; });
+        writer.setNotify([&notified](const QList<history::UnshownAlert> &) { notified = true; });
         writer.setCanNotify([] { return false; });
         writer.start();
         writer.waitForDone();
@@ -220,11 +223,13 @@ TEST_F(HistoryWriterTest, AlertsAreMarkedShownOnlyAfterTheirNotification)
     }
 
     QStringList shown;
+    QList<history::UnshownAlert> handed;
     qsizetype unshownWhileNotifying = -1;
     {
         HistoryWriter writer(dbPath());
-        writer.setNotify([&](const QStringList &texts) {
-            shown += texts;
+        writer.setNotify([&](const QList<history::UnshownAlert> &alerts) {
+            shown += history::alertTexts(alerts);
+            handed += alerts;
             unshownWhileNotifying = HistoryStore(dbPath()).unnotifiedAlerts().size();
         });
         writer.start();
@@ -242,6 +247,20 @@ TEST_F(HistoryWriterTest, AlertsAreMarkedShownOnlyAfterTheirNotification)
     EXPECT_EQ(history::notificationTexts(shown),
         QStringList { QStringLiteral("%1 new alerts: %2, ...").arg(shown.size()).arg(shown.first()) });
     EXPECT_EQ(history::notificationTexts(shown.mid(0, 3)), shown.mid(0, 3));
+    // Each alert names the drive it is about, as the history knows it.
+    for (const history::UnshownAlert &alert : std::as_const(handed)) {
+        SCOPED_TRACE(alert.text.toStdString());
+        ASSERT_TRUE(storedOf.contains(alert.text));
+        EXPECT_EQ(alert.driveKey, storedOf.value(alert.text).driveKey);
+        EXPECT_EQ(alert.driveName, storedOf.value(alert.text).model);
+        EXPECT_FALSE(alert.driveKey.isEmpty());
+    }
+    // Past three, the one notification is about the worst alert's drive.
+    const QList<history::UnshownAlert> notifications = history::alertNotifications(handed);
+    ASSERT_EQ(notifications.size(), 1);
+    EXPECT_EQ(notifications.first().text, history::notificationTexts(shown).first());
+    EXPECT_EQ(notifications.first().driveKey, handed.first().driveKey);
+    EXPECT_EQ(history::alertNotifications(handed.mid(0, 3)), handed.mid(0, 3));
 }
 
 // A damaged History.db is moved aside by the writing process; its line reaches this run's
@@ -306,6 +325,29 @@ TEST_F(HistoryWriterTest, APassTheLockHeldBackIsStoredWithTheNextPass)
     writer.take(m_drives);
     writer.waitForDone();
     EXPECT_EQ(keptReadings(), 3 * perPass(m_drives)) << historyLines().join('\n').toStdString();
+}
+
+// A line of the writing process carries the alert's drive whatever its key and name hold;
+// a line of another shape is shown as it is, about no drive.
+TEST(UnshownAlertLine, CarriesTheDriveWhateverItsNameHolds)
+{
+    const history::UnshownAlert cases[] = {
+        { 7, QStringLiteral("reallocated"), QStringLiteral("Z501MAQ5|ST3000DM001"), QStringLiteral("ST3000DM001"),
+            QStringLiteral("Reallocated sectors grew from 8 to 20") },
+        { 12, QStringLiteral("verdict"), QStringLiteral("|Disk\tWith\nTabs|1 TB|%2F"),
+            QStringLiteral("Disk\tWith\nTabs %41 \u00e9"), QStringLiteral("Disk With Tabs reports itself as failing") },
+        { 3, QStringLiteral("temperature"), QString(), QString(), QStringLiteral("Temperature rose") },
+    };
+    for (const history::UnshownAlert &alert : cases) {
+        SCOPED_TRACE(alert.driveKey.toStdString());
+        const QString line = history::unshownAlertLine(alert);
+        EXPECT_FALSE(line.contains(u'\n'));
+        EXPECT_EQ(history::unshownAlertOfLine(line), alert);
+    }
+    const history::UnshownAlert plain = history::unshownAlertOfLine(QStringLiteral("an alert\twith a tab"));
+    EXPECT_EQ(plain.text, QStringLiteral("an alert\twith a tab"));
+    EXPECT_TRUE(plain.driveKey.isEmpty());
+    EXPECT_EQ(plain.id, 0);
 }
 
 TEST(HistoryWriterProgram, IsZovrekInTheProgramsOwnFolder)

@@ -444,7 +444,7 @@ TEST_F(NotifyCommand, TheWindowsAlertsGoThroughItsSenderProcess)
     {
         history::HistoryWriter writer(programData.path() + QStringLiteral("/Zovrek/History.db"));
         writer.setProgram(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"));
-        writer.setNotify([&sender](const QStringList &) { sender.run(); });
+        writer.setNotify([&sender](const QList<history::UnshownAlert> &) { sender.run(); });
         writer.start();
         writer.take(initializeAllDriveData(library, &api));
         writer.waitForDone();
