@@ -68,8 +68,9 @@ QCoro::Task<DrivePass> readMainDrives(DriveWake wake)
 }
 
 QCoro::Task<HardwareFacts> gatherHardwareFactsInBackground(
-    platform::BindingSet set, std::optional<QByteArrayList> lsblkDiskSerials)
+    platform::BindingSet set, const std::optional<QByteArrayList> *lsblkDiskSerials)
 {
+    static const std::optional<QByteArrayList> none;
     co_return co_await drives::callInBackground<HardwareInfoError>(
-        [set, serials = std::move(lsblkDiskSerials)] { return gatherHardwareFacts(set, serials); });
+        [set, lsblkDiskSerials] { return gatherHardwareFacts(set, lsblkDiskSerials ? *lsblkDiskSerials : none); });
 }

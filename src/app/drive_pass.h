@@ -18,6 +18,9 @@ std::optional<DrivePass> takeLatestMainDrivePass();
 
 // The hardware facts (GetDriveInfo) on a worker thread, with the serial numbers of the pass
 // before when it has them (gatherHardwareFacts). Throws as gatherHardwareFacts does.
+// `lsblkDiskSerials` is read on the worker thread and must outlive the task: it is passed as
+// a pointer because GCC 12 destroys a coroutine's by-value class argument twice when the call
+// stands in a co_await (the list was freed while the latest pass still held it).
 struct HardwareFacts;
 QCoro::Task<HardwareFacts> gatherHardwareFactsInBackground(
-    platform::BindingSet set, std::optional<QByteArrayList> lsblkDiskSerials = std::nullopt);
+    platform::BindingSet set, const std::optional<QByteArrayList> *lsblkDiskSerials = nullptr);

@@ -23,7 +23,7 @@ QCoro::Task<QString> Startup::loadHardwareInfo(DriveWake wake, ProfileRefresh re
     }
     // The facts take the disks' serial numbers from the pass's own lsblk run.
     const HardwareFacts facts
-        = co_await gatherHardwareFactsInBackground(platform::BindingSet::MainAndStartup, pass.lsblkDiskSerials);
+        = co_await gatherHardwareFactsInBackground(platform::BindingSet::MainAndStartup, &pass.lsblkDiskSerials);
     records::refreshProfile(records::ProfileHardware { facts.computerName, facts.cpuName, facts.windowsName,
                                 facts.windowsRelease, facts.cpuSpeed, facts.ramBytesText },
         api);
