@@ -37,9 +37,13 @@ void writeErrorLog()
 
 QCoro::Task<void> Startup::universalStartup()
 {
-    if (!co_await checkRights())
+    // Named tasks, not temporaries: GCC 12 loses the frame of a temporary task whose await
+    // ends in an exception (a test's stand-in for the process's end throws one).
+    QCoro::Task<bool> rights = checkRights();
+    if (!co_await rights)
         co_return;
-    co_await checkPublishedVersion();
+    QCoro::Task<void> version = checkPublishedVersion();
+    co_await version;
     readRegisteredProfile();
 }
 
