@@ -25,8 +25,11 @@ const QString kAlertKind = QStringLiteral("self-test");
 SelfTestRecorded SqlHistoryStore::recordSelfTest(const SelfTestRecord &test)
 {
     QSqlDatabase db = database();
-    if (!db.transaction())
-        throw HistoryError("the self-test was not stored: " + db.lastError().text().toStdString());
+    // The write lock is taken at once, as a pass's write takes it: a transaction that read the
+    // drive first could not wait for another writer and would fail at once with "locked".
+    QSqlQuery control(db);
+    if (!control.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw HistoryError("the self-test was not stored: " + control.lastError().text().toStdString());
     SelfTestRecorded recorded;
     try {
         const qint64 id = driveId(test.drive, true);
@@ -61,10 +64,10 @@ SelfTestRecorded SqlHistoryStore::recordSelfTest(const SelfTestRecord &test)
             recorded.alert = StoredAlert { insertAlert.lastInsertId().toLongLong(), test.time, test.drive.key(),
                 test.drive.serial, test.drive.model, alert, false, false };
         }
-        if (!db.commit())
-            throw HistoryError(db.lastError().text().toStdString());
+        if (!control.exec(QStringLiteral("COMMIT")))
+            throw HistoryError(control.lastError().text().toStdString());
     } catch (const HistoryError &error) {
-        db.rollback();
+        control.exec(QStringLiteral("ROLLBACK"));
         throw HistoryError(std::string("the self-test was not stored: ") + error.what());
     }
     return recorded;
