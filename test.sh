@@ -3,12 +3,17 @@
 # tree again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh build
+# Under CI (CI=true) a new compiler warning fails the build; elsewhere it is shown, so a
+# developer's tree keeps the flags ./run.sh built it with.
+werror=()
+if [[ ${CI:-} == true ]]; then werror=(-DZOVREK_WERROR=ON); fi
+scripts/setup.sh build "${werror[@]}"
+scripts/check_format.sh
 (cd build && ctest --output-on-failure -j"$(nproc)")
 
 # NATIVE_ONLY is named so a tree once configured with it builds everything again.
 scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZOVREK_SANITIZE=ON -DZOVREK_NATIVE_ONLY=OFF \
-  -DZOVREK_BUILD_BENCH=OFF
+  -DZOVREK_BUILD_BENCH=OFF "${werror[@]}"
 # fast_unwind_on_malloc=0: Debian's libraries have no frame pointers, so the fast unwinder
 # stops a leak's stack at the first library frame, and a suppression could then only name a
 # whole library. detect_odr_violation=1: the report module carries code the program also

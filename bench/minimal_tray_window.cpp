@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
     layout->addWidget(new QLabel(QStringLiteral("Drive health")));
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::darkCyan);
-    QSystemTrayIcon tray{QIcon(pixmap)};
+    QSystemTrayIcon tray { QIcon(pixmap) };
     tray.show();
     QuitOnPaint quit;
     if (!app.arguments().contains(QStringLiteral("--stay")))

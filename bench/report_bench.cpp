@@ -1,8 +1,8 @@
 #include "../tests/reports/smartctl_drive.h"
-#include "state/api.h"
 #include "reports/computer_report.h"
 #include "reports/drive_report.h"
 #include "reports/page_format.h"
+#include "state/api.h"
 
 #include <QDir>
 #include <benchmark/benchmark.h>

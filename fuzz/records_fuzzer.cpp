@@ -6,7 +6,6 @@
 //    what it writes reads back holding every merged key, and only merged entries leave DataLogger;
 // 2: JSON text for the records' reader and writer: what is written parses back to the same value;
 // 3: a drive description and one attribute for the start-up drive pass, which never throws.
-#include "state/api.h"
 #include "fuzz_support.h"
 #include "records/data_folder.h"
 #include "records/data_log.h"
@@ -15,6 +14,7 @@
 #include "records/logger.h"
 #include "records/profile.h"
 #include "records/startup_drive_pass.h"
+#include "state/api.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,7 +13,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build=${2:-$repo/build-fuzz}
 shift $(($# < 2 ? $# : 2))
-jobs=${ZOVREK_FUZZ_JOBS:-2}
+jobs=${ZOVREK_FUZZ_JOBS:-$(nproc)}
 
 # name, longest input, fixtures copied in as seeds ("FILE-GLOB" or "PREFIX:FILE-GLOB": a
 # target whose first byte picks a mode gets the prefix in front of each fixture).
@@ -41,7 +41,11 @@ fi
 
 echo "== configuring and building the fuzz targets in $build"
 mkdir -p "$build"
-CC=clang-14 CXX=clang++-14 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+CC=clang-14 CXX=clang++-14 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DZOVREK_FUZZ=ON -DZOVREK_BUILD_TESTS=OFF -DZOVREK_BUILD_BENCH=OFF >"$build/fuzz-configure.log" 2>&1 \
   || { cat "$build/fuzz-configure.log" >&2; exit 2; }
 cmake --build "$build" --target zovrek_fuzzers -j "$jobs" || exit 2

@@ -22,6 +22,8 @@ program_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
+  # the format check, and clang with libFuzzer for the fuzz targets CI runs
+  clang-format clang-14 libclang-rt-14-dev
   # the real window under a virtual display
   xvfb xauth
   # the notification tests' local SMTP server (run by /usr/bin/python3) and test certificates

@@ -8,14 +8,14 @@
 #include "drives/health.h"
 #include "history/alert_rules.h"
 #include "history/history_writer.h"
-#include "history_command.h"
-#include "output_text.h"
-#include "metrics/drive_counters.h"
 #include "history/reading_of_drive.h"
 #include "history/self_test_of_drive.h"
+#include "history_command.h"
+#include "metrics/drive_counters.h"
 #include "metrics/drive_metrics.h"
 #include "metrics/exposition_text.h"
 #include "metrics/textfile.h"
+#include "output_text.h"
 #include "platform/platform.h"
 #include "records/data_folder_notice.h"
 #include "records/logger.h"
@@ -166,7 +166,8 @@ QString statusText(const QList<DriveStatus> &statuses, DrivePassOutcome outcome)
         out << "  Type:         " << terminalText(status.type) << '\n';
         out << "  " << terminalText(verdictLine(status.drive->verdict)) << '\n';
         out << "  Temperature:  "
-            << (status.temperature.isEmpty() ? QStringLiteral("-") : terminalText(status.temperature) + QStringLiteral(" °C"))
+            << (status.temperature.isEmpty() ? QStringLiteral("-")
+                                             : terminalText(status.temperature) + QStringLiteral(" °C"))
             << '\n';
         out << "  Attributes:   " << status.drive->attributeNames.size() << '\n';
         QStringList issues = status.issues.split(QLatin1Char('\n'));
@@ -384,44 +385,43 @@ Command parseCommandLine(const QStringList &arguments)
 
 QString helpText()
 {
-    return QStringLiteral(
-        "Usage: zovrek [COMMAND]\n"
-        "\n"
-        "Without a command, starts the application.\n"
-        "\n"
-        "Commands:\n"
-        "  status [--json]  read and evaluate every drive and print it; writes nothing\n"
-        "  collect [--textfile DIR]\n"
-        "                   gather battery, drives and hardware facts once into the profile,\n"
-        "                   the data log and the history, without a window; prints the\n"
-        "                   alerts it raised, one per line; with --textfile also write\n"
-        "                   the drive metrics to DIR/zovrek.prom for node_exporter\n"
-        "  metrics          print every drive's metrics in the Prometheus text format\n"
-        "  history [--drive SERIAL] [--since YYYY-MM-DD] [--json|--csv]\n"
-        "                   print the stored readings, oldest first\n"
-        "  alerts [--json]  print the stored alerts, newest first\n"
-        "  selftest DRIVE short|long|conveyance [--wait]\n"
-        "  selftest DRIVE --abort | --log [--json]\n"
-        "                   start, abort or list the drive's own self-tests (DRIVE: its\n"
-        "                   serial number or the disk number status prints); --wait shows\n"
-        "                   the progress and exits 0 when the test passed, 1 when not\n"
-        "  report smart|computer [--paper A4|Letter] [--landscape] --output FILE\n"
-        "                   build the drive S.M.A.R.T. report or the computer report as PDF\n"
-        "  notify --test [TARGET]\n"
-        "                   send a test message to every target of notify.conf (or TARGET),\n"
-        "                   one line each; exit 1 when any was not sent\n"
-        "  notify --send    send the alert messages waiting in the history's queue\n"
-        "  --help           show this text\n"
-        "  --version        show the program's version\n"
-        "\n"
-        "Settings (environment): PROGRAMDATA, ZOVREK_SMART_CAPTURE, ZOVREK_SMARTCTL,\n"
-        "  ZOVREK_SMARTCTL_TIMEOUT_MS, ZOVREK_API_URL, ZOVREK_NETWORK_TIMEOUT_MS,\n"
-        "  ZOVREK_HDD_TEMP_LIMIT, ZOVREK_SSD_TEMP_LIMIT\n"
-        "\n"
-        "Alerts by e-mail and webhooks: targets in /etc/zovrek/notify.conf (a user's own in\n"
-        "  $XDG_CONFIG_HOME/zovrek/notify.conf; ZOVREK_NOTIFY_CONFIG names another file), see\n"
-        "  /usr/share/doc/zovrek/notify.conf.example; ZOVREK_NOTIFY_CA, ZOVREK_NOTIFY_TIMEOUT_MS,\n"
-        "  ZOVREK_NOTIFY_RETRY_MS\n");
+    return QStringLiteral("Usage: zovrek [COMMAND]\n"
+                          "\n"
+                          "Without a command, starts the application.\n"
+                          "\n"
+                          "Commands:\n"
+                          "  status [--json]  read and evaluate every drive and print it; writes nothing\n"
+                          "  collect [--textfile DIR]\n"
+                          "                   gather battery, drives and hardware facts once into the profile,\n"
+                          "                   the data log and the history, without a window; prints the\n"
+                          "                   alerts it raised, one per line; with --textfile also write\n"
+                          "                   the drive metrics to DIR/zovrek.prom for node_exporter\n"
+                          "  metrics          print every drive's metrics in the Prometheus text format\n"
+                          "  history [--drive SERIAL] [--since YYYY-MM-DD] [--json|--csv]\n"
+                          "                   print the stored readings, oldest first\n"
+                          "  alerts [--json]  print the stored alerts, newest first\n"
+                          "  selftest DRIVE short|long|conveyance [--wait]\n"
+                          "  selftest DRIVE --abort | --log [--json]\n"
+                          "                   start, abort or list the drive's own self-tests (DRIVE: its\n"
+                          "                   serial number or the disk number status prints); --wait shows\n"
+                          "                   the progress and exits 0 when the test passed, 1 when not\n"
+                          "  report smart|computer [--paper A4|Letter] [--landscape] --output FILE\n"
+                          "                   build the drive S.M.A.R.T. report or the computer report as PDF\n"
+                          "  notify --test [TARGET]\n"
+                          "                   send a test message to every target of notify.conf (or TARGET),\n"
+                          "                   one line each; exit 1 when any was not sent\n"
+                          "  notify --send    send the alert messages waiting in the history's queue\n"
+                          "  --help           show this text\n"
+                          "  --version        show the program's version\n"
+                          "\n"
+                          "Settings (environment): PROGRAMDATA, ZOVREK_SMART_CAPTURE, ZOVREK_SMARTCTL,\n"
+                          "  ZOVREK_SMARTCTL_TIMEOUT_MS, ZOVREK_API_URL, ZOVREK_NETWORK_TIMEOUT_MS,\n"
+                          "  ZOVREK_HDD_TEMP_LIMIT, ZOVREK_SSD_TEMP_LIMIT\n"
+                          "\n"
+                          "Alerts by e-mail and webhooks: targets in /etc/zovrek/notify.conf (a user's own in\n"
+                          "  $XDG_CONFIG_HOME/zovrek/notify.conf; ZOVREK_NOTIFY_CONFIG names another file), see\n"
+                          "  /usr/share/doc/zovrek/notify.conf.example; ZOVREK_NOTIFY_CA, ZOVREK_NOTIFY_TIMEOUT_MS,\n"
+                          "  ZOVREK_NOTIFY_RETRY_MS\n");
 }
 
 int runStatus(const Status &status, QTextStream &out, QTextStream &err)
@@ -461,8 +461,8 @@ int runCollect(const Collect &command, QTextStream &err)
     // written fails the run as a profile does, though the profile is still written.
     auto collect = []() -> QCoro::Task<QString> {
         try {
-            const QString dataLogFailure = co_await Startup {}.loadHardwareInfo(
-                DriveWake::LeaveAsleep, ProfileRefresh::OnlyWhenRegistered);
+            const QString dataLogFailure
+                = co_await Startup {}.loadHardwareInfo(DriveWake::LeaveAsleep, ProfileRefresh::OnlyWhenRegistered);
             if (dataLogFailure.isEmpty())
                 co_return QString();
             co_return QStringLiteral("the data log was not written: ") + dataLogFailure.simplified();

@@ -228,8 +228,8 @@ void GuiShell::showAlerts(const QList<history::UnshownAlert> &worstFirst)
     QSystemTrayIcon *icon = m_tray.icon();
     if (!icon || !icon->isVisible()) {
         // No tray to carry them: the window says them, all at once.
-        shell::MessageDialog::show(&m_window, QStringLiteral("Zovrek"),
-            history::alertTexts(notifications).join(u'\n'), { QStringLiteral("Close") });
+        shell::MessageDialog::show(&m_window, QStringLiteral("Zovrek"), history::alertTexts(notifications).join(u'\n'),
+            { QStringLiteral("Close") });
         return;
     }
     // A tray balloon replaces the one before it: each waits for the last to have been read.
@@ -263,8 +263,8 @@ void GuiShell::openNotifiedDriveHistory()
     // A later click replaces the history an earlier one opened.
     if (m_notifiedDriveHistory)
         m_notifiedDriveHistory->close();
-    m_notifiedDriveHistory = screens::openDriveHistory(
-        m_history, m_lastNotification.driveKey, m_lastNotification.driveName, &m_window);
+    m_notifiedDriveHistory
+        = screens::openDriveHistory(m_history, m_lastNotification.driveKey, m_lastNotification.driveName, &m_window);
 }
 
 void GuiShell::initSystemTray()

@@ -226,7 +226,7 @@ int runRecordHistory(const RecordHistory &record, QIODevice &in, QTextStream &ou
         for (const history::StoredAlert &alert : store.unnotifiedAlerts()) {
             ids.append(alert.id);
             texts.append(record.leaveUnshown ? history::unshownAlertLine(
-                                                   { alert.id, alert.alert.kind, alert.driveKey, alert.model, alert.alert.text })
+                             { alert.id, alert.alert.kind, alert.driveKey, alert.model, alert.alert.text })
                                              : alert.alert.text);
         }
         if (!ids.isEmpty() && !record.leaveUnshown)

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QString>
-
 #include <QCoro/QCoroTask>
-
+#include <QString>
 #include <optional>
 
 // The maintenance script installtest.ps1 and the version the maker publishes beside it.

@@ -1,11 +1,11 @@
 // The report module's two entries, looked up by name when the program first needs them.
 // Everything the module shares with the program (the Api, the logs, the settings) binds
 // to the program's own copy: the program exports its symbols.
-#include "state/api.h"
 #include "app/report_command.h"
-#include "screens/report_page.h"
 #include "screens/page_services.h"
+#include "screens/report_page.h"
 #include "shell/app_bar.h"
+#include "state/api.h"
 
 #include <QtGlobal>
 

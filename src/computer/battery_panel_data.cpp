@@ -1,10 +1,10 @@
 #include "battery_panel_data.h"
 
-#include "state/api.h"
 #include "battery_report.h"
 #include "records/data_logger.h"
 #include "records/logger.h"
 #include "records/timestamp.h"
+#include "state/api.h"
 
 QCoro::Task<BatteryPanelData> getBattData(Api &api)
 {

@@ -1,12 +1,12 @@
 #include "battery_record.h"
 
-#include "state/api.h"
-#include "state/startup.h"
 #include "battery_report.h"
 #include "computer_logging.h"
 #include "platform/http_request.h"
 #include "platform/settings.h"
 #include "records/logger.h"
+#include "state/api.h"
+#include "state/startup.h"
 
 #include <QUrl>
 #include <memory>
@@ -41,8 +41,8 @@ QCoro::Task<QString> postBatteryRecord(const Api &api)
     const QString url = platform::Settings::current().apiUrl + QString::fromLatin1("/index.php/api/saveBatteryRecord");
     platform::HttpResponse response;
     try {
-        response = co_await platform::httpPost(url, batteryRecordBody(api),
-                                               QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
+        response = co_await platform::httpPost(
+            url, batteryRecordBody(api), QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
     } catch (const std::exception &error) {
         throw std::runtime_error(std::string("the battery record could not be sent: ") + error.what());
     }

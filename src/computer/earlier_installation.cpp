@@ -1,10 +1,10 @@
 #include "earlier_installation.h"
 
-#include "state/api.h"
 #include "ini_file.h"
 #include "platform/platform.h"
 #include "records/data_folder.h"
 #include "records/logger.h"
+#include "state/api.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "health.h"
 
-#include "state/api.h"
 #include "hex.h"
+#include "state/api.h"
 
 #include <QHash>
 #include <algorithm>

@@ -205,9 +205,8 @@ void HistoryWriter::childFinished(QProcess *child, const QString &failure)
         if (!text.isEmpty())
             unshown.append(unshownAlertOfLine(text));
     }
-    std::stable_sort(unshown.begin(), unshown.end(), [](const UnshownAlert &a, const UnshownAlert &b) {
-        return alertSeverity(a.kind) > alertSeverity(b.kind);
-    });
+    std::stable_sort(unshown.begin(), unshown.end(),
+        [](const UnshownAlert &a, const UnshownAlert &b) { return alertSeverity(a.kind) > alertSeverity(b.kind); });
     QList<qint64> ids;
     for (const UnshownAlert &alert : std::as_const(unshown)) {
         if (alert.id > 0)

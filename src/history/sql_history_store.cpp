@@ -13,7 +13,6 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
-
 #include <algorithm>
 
 namespace history {
@@ -238,7 +237,8 @@ void SqlHistoryStore::checkFiles() const
                     .toStdString());
     }
     QFile file(m_path);
-    if (!file.exists() && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+    if (!file.exists()
+        && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         && !file.exists())
         throw HistoryError(("History.db cannot be made: " + file.errorString()).toStdString());
 }

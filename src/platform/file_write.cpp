@@ -115,7 +115,7 @@ std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes,
     if (folder.get() < 0)
         return failure(path, "its folder cannot be opened: ", errno);
 
-    struct stat existing {};
+    struct stat existing { };
     if (::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(existing.st_mode))
             return QStringLiteral("cannot write %1: it is a symbolic link, which is not followed").arg(path);

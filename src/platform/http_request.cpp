@@ -155,13 +155,12 @@ QCoro::Task<HttpResponse> send(Method method, QString url, QByteArray body, QByt
         *stopped = QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes);
         reply->abort();
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
-        tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [tooLarge](qint64 received, qint64) {
-        tooLarge(received);
-    });
-    co_await NextEmission(*reply, &QNetworkReply::finished, [reply] { return reply->isFinished(); }, Qt::DirectConnection);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+        [reply, tooLarge] { tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
+    QObject::connect(
+        reply, &QNetworkReply::downloadProgress, reply, [tooLarge](qint64 received, qint64) { tooLarge(received); });
+    co_await NextEmission(
+        *reply, &QNetworkReply::finished, [reply] { return reply->isFinished(); }, Qt::DirectConnection);
     deadline->stop();
 
     if (!stopped->isEmpty())
@@ -170,9 +169,10 @@ QCoro::Task<HttpResponse> send(Method method, QString url, QByteArray body, QByt
     // A redirect that was not followed is no answer: its body is the other host's pointer.
     const int code = status.toInt();
     if (reply->error() == QNetworkReply::InsecureRedirectError || (code >= 300 && code < 400))
-        throw std::runtime_error(QStringLiteral("%1: redirected to another host (%2), which is not followed")
-                                     .arg(url, QUrl(url).resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location")))).host())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1: redirected to another host (%2), which is not followed")
+                .arg(url, QUrl(url).resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location")))).host())
+                .toStdString());
     if (!status.isValid())
         throw std::runtime_error(QStringLiteral("%1: %2").arg(url, reply->errorString()).toStdString());
     co_return HttpResponse { status.toInt(), reply->rawHeaderPairs(), reply->readAll() };

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QPair>
 #include <QString>
-
-#include <QCoro/QCoroTask>
 
 namespace platform {
 

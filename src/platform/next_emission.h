@@ -16,8 +16,7 @@ namespace platform {
 // once while `ready()` holds. With Qt::DirectConnection the coroutine runs on inside the
 // emission; with Qt::QueuedConnection at the event loop's next turn, after the sender has
 // finished what the emission is part of. One resumption only, however often the signal comes.
-template <typename Sender, typename Signal, typename Ready>
-class NextEmission {
+template <typename Sender, typename Signal, typename Ready> class NextEmission {
 public:
     NextEmission(Sender &sender, Signal signal, Ready ready, Qt::ConnectionType delivery)
         : m_sender(sender)
@@ -53,7 +52,8 @@ inline QCoro::Task<void> nextEventLoopTurn()
     QTimer turn;
     turn.setSingleShot(true);
     turn.start(0);
-    co_await NextEmission(turn, &QTimer::timeout, [] { return false; }, Qt::DirectConnection);
+    co_await NextEmission(
+        turn, &QTimer::timeout, [] { return false; }, Qt::DirectConnection);
 }
 
 } // namespace platform

@@ -3,8 +3,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <optional>
 #include <chrono>
+#include <optional>
 
 namespace platform {
 

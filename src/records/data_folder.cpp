@@ -1,6 +1,6 @@
 #include "data_folder.h"
-#include "data_folder_notice.h"
 
+#include "data_folder_notice.h"
 #include "platform/data_folder_choice.h"
 #include "platform/file_write.h"
 #include "platform/platform.h"

@@ -1,10 +1,10 @@
 #include "data_log.h"
 
-#include "state/api.h"
 #include "data_folder.h"
 #include "data_logger.h"
 #include "event_log.h"
 #include "logger.h"
+#include "state/api.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,6 @@
 #include "logger.h"
 
 #include "console_quiet.h"
-
 #include "data_folder.h"
 #include "json_file.h"
 #include "state/api.h"

@@ -1,8 +1,8 @@
 #include "profile.h"
 
-#include "state/api.h"
 #include "data_folder.h"
 #include "logger.h"
+#include "state/api.h"
 #include "timestamp.h"
 
 #include <QDateTime>
@@ -86,7 +86,7 @@ QString textForm(const Json &data, const char *key)
 std::optional<std::string> stringMemberInText(const std::string &text, const char *key)
 {
     const QRegularExpression pattern(QStringLiteral("\"%1\"\\s*:\\s*(\"(?:[^\"\\\\]|\\\\.)*\")")
-            .arg(QRegularExpression::escape(QString::fromLatin1(key))));
+                                         .arg(QRegularExpression::escape(QString::fromLatin1(key))));
     const QRegularExpressionMatch match = pattern.match(QString::fromStdString(text));
     if (!match.hasMatch())
         return std::nullopt;

@@ -109,15 +109,15 @@ void AlertMutesPanel::show(const QList<history::StoredAlert> &alerts, const QLis
     // Newest first: each attribute's latest alert is the one a mute holds on to.
     for (const history::StoredAlert &stored : alerts) {
         const history::Alert alert = stored.alert;
-        const bool canMute = !alert.attribute.isEmpty() && !muted.contains(alert.attribute)
-            && !listed.contains(alert.attribute);
+        const bool canMute
+            = !alert.attribute.isEmpty() && !muted.contains(alert.attribute) && !listed.contains(alert.attribute);
         if (m_listing == Listing::EveryAlert) {
             const QString text = timeText(stored.time) + QStringLiteral("  ") + alert.text;
             if (canMute) {
                 listed.insert(alert.attribute);
                 addRow(text, QStringLiteral("Mute"), QStringLiteral("muteButton"), [this, alert] { mute(alert); });
             } else {
-                addRow(text, QString(), QString(), [] { });
+                addRow(text, QString(), QString(), [] {});
             }
             continue;
         }
@@ -127,7 +127,7 @@ void AlertMutesPanel::show(const QList<history::StoredAlert> &alerts, const QLis
         addRow(alert.text, QStringLiteral("Mute"), QStringLiteral("muteButton"), [this, alert] { mute(alert); });
     }
     if (m_listing == Listing::EveryAlert && alerts.isEmpty())
-        addRow(QStringLiteral("No alerts."), QString(), QString(), [] { });
+        addRow(QStringLiteral("No alerts."), QString(), QString(), [] {});
     for (const history::StoredMute &mute : mutes) {
         const QString attribute = mute.mute.attribute;
         addRow(QStringLiteral("Muted until it changes: %1 at %2").arg(attribute, mute.mute.value),

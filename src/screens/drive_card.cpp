@@ -4,10 +4,10 @@
 #include "drive_history_dialog.h"
 #include "drives/health.h"
 #include "self_test_monitor.h"
+#include "shell/elided_label.h"
 #include "shell/message_dialog.h"
 #include "shell/rounded_cell.h"
 #include "shell/svg_icon.h"
-#include "shell/elided_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,6 @@
 #include "drive_history_dialog.h"
 
 #include "alert_mutes_panel.h"
-
 #include "history/history_writer.h"
 #include "self_test_section.h"
 

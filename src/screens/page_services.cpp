@@ -9,8 +9,8 @@
 
 #include <QBuffer>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfDocument>

@@ -292,8 +292,8 @@ QString ReportPage::saveAsFile()
     // Replaced in one step once written and synced, so a failed write keeps the earlier one whole.
     if (const std::optional<QString> failure = platform::replaceFile(path, pdf, platform::kUserFileMode)) {
         qCWarning(lcScreens) << "the report could not be saved to" << path << ":" << *failure;
-        showProblem(tr("Save"),
-            tr("The report could not be saved to %1: %2").arg(QDir::toNativeSeparators(path), *failure));
+        showProblem(
+            tr("Save"), tr("The report could not be saved to %1: %2").arg(QDir::toNativeSeparators(path), *failure));
         return {};
     }
     const bool opened = m_services.openFile && m_services.openFile(path);

@@ -113,7 +113,8 @@ QCoro::Task<> SelfTestMonitor::poll(history::DriveIdentity drive, QPointer<histo
             QTimer timer;
             timer.setSingleShot(true);
             timer.start(m_interval);
-            co_await platform::NextEmission(timer, &QTimer::timeout, [] { return false; }, Qt::DirectConnection);
+            co_await platform::NextEmission(
+                timer, &QTimer::timeout, [] { return false; }, Qt::DirectConnection);
             continue;
         }
         const bool oldLog = atStart != m_logAtStart.constEnd() && sameSelfTestLog(now.log, *atStart);
@@ -135,7 +136,8 @@ QCoro::Task<> SelfTestMonitor::poll(history::DriveIdentity drive, QPointer<histo
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(m_interval);
-        co_await platform::NextEmission(timer, &QTimer::timeout, [] { return false; }, Qt::DirectConnection);
+        co_await platform::NextEmission(
+            timer, &QTimer::timeout, [] { return false; }, Qt::DirectConnection);
     }
     m_polling.remove(drive.serial);
 }

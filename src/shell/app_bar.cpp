@@ -1,7 +1,7 @@
 #include "app_bar.h"
 
-#include "platform/settings.h"
 #include "embedded_picture.h"
+#include "platform/settings.h"
 #include "snack_bar.h"
 #include "state/api.h"
 #include "svg_icon.h"

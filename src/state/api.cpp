@@ -8,8 +8,8 @@ Api &Api::instance()
 
 void Api::clearDriveLists()
 {
-    for (QStringList *list : {&driveLetters, &driveNames, &driveHealths, &diskNumbers, &driveCapacities,
-                              &driveFreeSpaces, &driveTotalSpaces, &driveTypes, &driveTemperatures})
+    for (QStringList *list : { &driveLetters, &driveNames, &driveHealths, &diskNumbers, &driveCapacities,
+             &driveFreeSpaces, &driveTotalSpaces, &driveTypes, &driveTemperatures })
         list->clear();
     driveKeys.clear();
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
-
-#include <QCoro/QCoroTask>
 
 // The application state: one instance for the whole process, made on first use and
 // never released. Tests make their own instances and pass them where a function

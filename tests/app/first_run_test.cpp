@@ -95,8 +95,8 @@ TEST(FirstRun, CollectPrintsOnlyTheAlertsItRaised)
 {
     QTemporaryDir programData;
     writeAll(programData.filePath(QStringLiteral("Zovrek/Zovrek.json")), kRegisteredProfile);
-    const ZovrekRun run = runZovrek({ QStringLiteral("collect") }, QStringLiteral(ZOVREK_FIXTURES "/smartctl"),
-        programData.path());
+    const ZovrekRun run
+        = runZovrek({ QStringLiteral("collect") }, QStringLiteral(ZOVREK_FIXTURES "/smartctl"), programData.path());
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QByteArray());
     EXPECT_TRUE(QFile::exists(programData.filePath(QStringLiteral("Zovrek/Datalog.json"))))
@@ -112,8 +112,8 @@ TEST(FirstRun, ADamagedProfileIsKeptAndItsContactCarriedOver)
     const QByteArray truncated = kRegisteredProfile.left(kRegisteredProfile.indexOf("\"hddCapacity\"") + 5);
     writeAll(folder + QStringLiteral("/Zovrek.json"), truncated);
 
-    const ZovrekRun run = runZovrek({ QStringLiteral("collect") }, QStringLiteral(ZOVREK_FIXTURES "/smartctl"),
-        programData.path());
+    const ZovrekRun run
+        = runZovrek({ QStringLiteral("collect") }, QStringLiteral(ZOVREK_FIXTURES "/smartctl"), programData.path());
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList kept = QDir(folder).entryList({ QStringLiteral("Zovrek.json.damaged-*") }, QDir::Files);
     ASSERT_EQ(kept.size(), 1) << QDir(folder).entryList().join(u' ').toStdString();

@@ -766,7 +766,10 @@ protected:
     }
 
     // The Seagate's reallocated count (attribute 5): the same drive, one reading later.
-    void setReallocated(int count) { changeCapture(kSeagate, [count](nlohmann::json &drive) { setRaw(drive, 5, count); }); }
+    void setReallocated(int count)
+    {
+        changeCapture(kSeagate, [count](nlohmann::json &drive) { setRaw(drive, 5, count); });
+    }
     static void setRaw(nlohmann::json &drive, int id, long long value)
     {
         for (nlohmann::json &attribute : drive["ata_smart_attributes"]["table"]) {
@@ -887,8 +890,8 @@ TEST_F(ShellHistoryTest, ClickingTheNotificationOpensTheDrivesHistory)
                     setRaw(drive, 197, 2000);
                     setRaw(drive, 198, 2000);
                 });
-                changeCapture("ssd-samsung-860evo.json",
-                    [](nlohmann::json &drive) { drive["smart_status"]["passed"] = false; });
+                changeCapture(
+                    "ssd-samsung-860evo.json", [](nlohmann::json &drive) { drive["smart_status"]["passed"] = false; });
             },
             4, QStringLiteral("Samsung SSD 860 EVO 500GB"),
             QStringLiteral("Samsung SSD 860 EVO 500GB (S3YZNB0KB00864E) reports itself as failing") },

@@ -41,8 +41,8 @@ TEST(InterruptedCommand, EndsTheSmartctlItWaitsFor)
         environment.remove(QStringLiteral("ZOVREK_SMART_CAPTURE"));
         environment.insert(QStringLiteral("ZOVREK_SMARTCTL"), smartctl);
         environment.insert(QStringLiteral("ZOVREK_LSBLK"), QStringLiteral(ZOVREK_FIXTURES "/native/fake-lsblk.sh"));
-        environment.insert(QStringLiteral("FAKE_LSBLK_JSON"),
-            QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-no-disks.json"));
+        environment.insert(
+            QStringLiteral("FAKE_LSBLK_JSON"), QStringLiteral(ZOVREK_FIXTURES "/native/handmade-lsblk-no-disks.json"));
         environment.insert(QStringLiteral("ZOVREK_TEST_PID_FILE"), pidFile);
         environment.insert(QStringLiteral("PROGRAMDATA"), folder.path());
         status.setProcessEnvironment(environment);

@@ -72,7 +72,8 @@ protected:
         m_shell = std::make_unique<GuiShell>();
         MyApp::instance().setShell(m_shell.get());
         history::HistoryWriter &writer = m_shell->historyWriter();
-        writer.setNotify([this](const QList<history::UnshownAlert> &alerts) { m_notified.append(history::alertTexts(alerts)); });
+        writer.setNotify(
+            [this](const QList<history::UnshownAlert> &alerts) { m_notified.append(history::alertTexts(alerts)); });
         m_shell->setUpWindow();
     }
     void TearDown() override

@@ -129,8 +129,9 @@ TEST(SelfTestCommand, WaitsForTheEndAndKeepsTheResult)
         EXPECT_TRUE(run.out.contains(QStringLiteral("self-test, 10% remaining\n"))) << run.out.toStdString();
         EXPECT_FALSE(run.out.contains(u'\r'));
         EXPECT_EQ(lines.last(), QString::fromLatin1(c.lastLine));
-        if (c.exitCode != 0)
+        if (c.exitCode != 0) {
             EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+        }
 
         const nlohmann::json log = drive.json({ "selftest", c.drive, "--log", "--json" });
         ASSERT_EQ(log["log"].size(), 1u);
@@ -184,10 +185,13 @@ TEST(SelfTestCommand, TheReportNamesTheLastTest)
     for (const bool tested : { false, true }) {
         SCOPED_TRACE(tested ? "tested" : "never tested");
         FakeDrive drive(QStringLiteral("ata"));
-        if (tested)
+        if (tested) {
             ASSERT_EQ(drive.run({ "selftest", "Z501MAQ5", "short", "--wait" }).exitCode, 0);
+        }
         const QString pdf = output.filePath(QStringLiteral("report.pdf"));
-        ASSERT_EQ(drive.run({ QStringLiteral("report"), QStringLiteral("smart"), QStringLiteral("--output"), pdf }).exitCode, 0);
+        ASSERT_EQ(
+            drive.run({ QStringLiteral("report"), QStringLiteral("smart"), QStringLiteral("--output"), pdf }).exitCode,
+            0);
         QProcess text;
         text.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
         ASSERT_TRUE(text.waitForFinished(30000));

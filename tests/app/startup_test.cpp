@@ -201,8 +201,9 @@ TEST_F(StartupTest, VersionCheckRunsOnlyAVerifiedScriptAndEndsOnlyAfterASuccessf
             c.run ? QStringList { QStringLiteral("-file ") + maintenanceScriptPath() + QStringLiteral(" 1.6.4") }
                   : QStringList {});
         EXPECT_EQ(records::Logger::messages().size(), c.run ? 0 : 1);
-        if (!c.run)
+        if (!c.run) {
             EXPECT_TRUE(records::Logger::messages().value(0).startsWith(QStringLiteral("installtest.ps1 was not run")));
+        }
     }
 }
 

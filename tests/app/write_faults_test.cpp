@@ -51,7 +51,7 @@ QByteArray contents(const QString &path)
 
 unsigned modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
@@ -162,8 +162,8 @@ TEST_F(WriteFaults, AFullOrReadOnlyFileSystemKeepsEveryFile)
         const ZovrekRun failed = runZovrek(collect, m_capture.path(), fs.path());
         EXPECT_EQ(failed.exitCode, 1) << c.name << ": " << failed.err.toStdString();
         // The data folder's files, or the textfile folder that a read-only file system refuses first.
-        EXPECT_TRUE(failed.err.contains(fs.path().toUtf8())) << c.name << ": the line names the file: "
-                                                            << failed.err.toStdString();
+        EXPECT_TRUE(failed.err.contains(fs.path().toUtf8()))
+            << c.name << ": the line names the file: " << failed.err.toStdString();
         for (const QString &name : kDataFiles)
             EXPECT_EQ(contents(data + u'/' + name), before.value(name)) << c.name << ": " << name.toStdString();
         EXPECT_EQ(contents(textfiles + QStringLiteral("/zovrek.prom")), before.value(QStringLiteral("zovrek.prom")))
@@ -177,9 +177,10 @@ TEST_F(WriteFaults, AFullOrReadOnlyFileSystemKeepsEveryFile)
         const ZovrekRun history
             = runZovrek({ QStringLiteral("history"), QStringLiteral("--json") }, m_capture.path(), fs.path());
         ASSERT_EQ(history.exitCode, 0) << c.name << ": " << history.err.toStdString();
-        const size_t drives = Json::parse(
-            runZovrek({ QStringLiteral("status"), QStringLiteral("--json") }, m_capture.path(), fs.path()).out.toStdString())
-                                  .size();
+        const size_t drives
+            = Json::parse(runZovrek({ QStringLiteral("status"), QStringLiteral("--json") }, m_capture.path(), fs.path())
+                              .out.toStdString())
+                  .size();
         EXPECT_EQ(Json::parse(history.out.toStdString()).size(), 2 * drives) << c.name << ": the first and the last";
     }
 }

@@ -1,7 +1,7 @@
-#include "state/api.h"
 #include "computer/earlier_installation.h"
 #include "computer/ini_file.h"
 #include "data_folder_fixture.h"
+#include "state/api.h"
 
 #include <QCoro/QCoroTask>
 

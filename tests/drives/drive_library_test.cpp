@@ -1,5 +1,5 @@
-#include "state/api.h"
 #include "drives/drive_library.h"
+#include "state/api.h"
 
 #include <QLibrary>
 #include <gtest/gtest.h>
@@ -50,8 +50,8 @@ TEST_F(DriveLibraryTest, EachColumnLandsInItsOwnList)
     const DrivePass pass = library.readAll(DriveWake::MayWake);
     ASSERT_EQ(pass.drives.size(), 2);
     const DriveData &drive = pass.drives[0];
-    EXPECT_EQ(drive.attributeNames,
-        QStringList({ u"Power-On Hours"_s, u"Temperature"_s, u"Reallocated Sectors Count"_s }));
+    EXPECT_EQ(
+        drive.attributeNames, QStringList({ u"Power-On Hours"_s, u"Temperature"_s, u"Reallocated Sectors Count"_s }));
     EXPECT_EQ(drive.values, QList<int>({ 101, 102, 103 }));
     EXPECT_EQ(drive.ids, QList<int>({ 9, 194, 5 }));
     EXPECT_EQ(drive.worstValues, QList<int>({ 201, 202, 203 }));

@@ -218,13 +218,15 @@ TEST(HealthCountRules, NeverRiseAsTheCountGrows)
             const QByteArray raw = QByteArray::number(count, 16).toUpper();
             const double health = calculateHealth(mapOf({ { .name = rule.name, .raw = raw.constData() } })).health;
             EXPECT_LE(health, previous);
-            if (count >= 999)
+            if (count >= 999) {
                 EXPECT_LE(health, std::max(1.0, 100 - rule.topDeduction));
+            }
             previous = health;
         }
         // The per-chip count is the only one whose top leaves the health above 1.
-        if (QByteArrayView(rule.name) == "Used Reserved Block Count (Chip)")
+        if (QByteArrayView(rule.name) == "Used Reserved Block Count (Chip)") {
             EXPECT_DOUBLE_EQ(previous, 100 - 0.01 * 999);
+        }
     }
 }
 

@@ -112,7 +112,8 @@ TEST_F(HistoryFaults, ALockHeldByAnotherProgramFailsTheRunAndKeepsTheHistory)
         ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         ASSERT_TRUE(hold.exec(QStringLiteral("UPDATE meta SET value = value")));
 
-        for (const QStringList &arguments : { QStringList { QStringLiteral("history") }, QStringList { QStringLiteral("collect") } }) {
+        for (const QStringList &arguments :
+            { QStringList { QStringLiteral("history") }, QStringList { QStringLiteral("collect") } }) {
             const ZovrekRun locked = run(arguments);
             EXPECT_EQ(locked.exitCode, 1) << arguments.join(' ').toStdString() << ": " << locked.err.toStdString();
             EXPECT_TRUE(locked.err.contains("locked")) << locked.err.toStdString();
@@ -145,9 +146,11 @@ TEST_F(HistoryFaults, AnUnknownVersionIsLeftAsItIsByEveryCommand)
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
         const QByteArray before = contents(db());
-        for (const QString &command : { QStringLiteral("history"), QStringLiteral("alerts"), QStringLiteral("collect") }) {
+        for (const QString &command :
+            { QStringLiteral("history"), QStringLiteral("alerts"), QStringLiteral("collect") }) {
             const ZovrekRun result = run({ command });
-            EXPECT_EQ(result.exitCode, 1) << version << " " << command.toStdString() << ": " << result.err.toStdString();
+            EXPECT_EQ(result.exitCode, 1)
+                << version << " " << command.toStdString() << ": " << result.err.toStdString();
             EXPECT_TRUE(result.err.contains(QStringLiteral("schema version %1").arg(version).toUtf8()))
                 << command.toStdString() << ": " << result.err.toStdString();
             EXPECT_EQ(contents(db()), before) << version << " " << command.toStdString();
@@ -164,12 +167,16 @@ TEST_F(HistoryFaults, HostileDriveTextIsMadeSafeWhereItIsShown)
     struct Case {
         const char *model;
         QByteArray terminal; // how the status and the history show it
-        QByteArray csv;      // its cell in history --csv
+        QByteArray csv; // its cell in history --csv
     };
     const Case cases[] = {
         // CSV is data, not a screen: the text stays as it is, quoted for its line break.
-        { "Evil\x1b]0;owned\x07" "Disk\rX", "Evil\xef\xbf\xbd]0;owned\xef\xbf\xbd" "Disk\xef\xbf\xbdX",
-            "\"Evil\x1b]0;owned\x07" "Disk\rX\"" },
+        { "Evil\x1b]0;owned\x07"
+          "Disk\rX",
+            "Evil\xef\xbf\xbd]0;owned\xef\xbf\xbd"
+            "Disk\xef\xbf\xbdX",
+            "\"Evil\x1b]0;owned\x07"
+            "Disk\rX\"" },
         { "=HYPERLINK(\"x.example\",\"y\")", "=HYPERLINK(\"x.example\",\"y\")",
             "\"'=HYPERLINK(\"\"x.example\"\",\"\"y\"\")\"" },
         { "+cmd|' /C calc'!A0", "+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0" },

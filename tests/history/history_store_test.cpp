@@ -220,7 +220,8 @@ TEST_F(HistoryStoreTest, AnUnknownVersionIsLeftAsItIs)
             store.record({ reading(kStart, 1) }, {});
         }
         runSql(dbPath(),
-            { QStringLiteral("PRAGMA user_version = %1").arg(version), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)") });
+            { QStringLiteral("PRAGMA user_version = %1").arg(version),
+                QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)") });
         QFile file(dbPath());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
@@ -248,7 +249,7 @@ TEST_F(HistoryStoreTest, ANewFileIsPrivateAndNoLinkIsFollowed)
         store.record({ reading(kStart, 1) }, {});
         // While it is open, with its side files.
         for (const char *suffix : { "", "-wal", "-shm" }) {
-            struct stat info {};
+            struct stat info { };
             ASSERT_EQ(::stat(QFile::encodeName(dbPath() + QLatin1String(suffix)).constData(), &info), 0) << suffix;
             EXPECT_EQ(info.st_mode & 0777, 0600u) << suffix;
         }
@@ -334,7 +335,8 @@ TEST_F(HistoryStoreTest, WriterShowsEachAlertOnceAcrossStarts)
     auto startOnce = [this] {
         QStringList shown;
         history::HistoryWriter writer(dbPath());
-        writer.setNotify([&shown](const QList<history::UnshownAlert> &alerts) { shown += history::alertTexts(alerts); });
+        writer.setNotify(
+            [&shown](const QList<history::UnshownAlert> &alerts) { shown += history::alertTexts(alerts); });
         writer.start();
         writer.waitForDone();
         QCoreApplication::processEvents();

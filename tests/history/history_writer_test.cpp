@@ -172,7 +172,8 @@ TEST_F(HistoryWriterTest, AWriteThatCannotBeDoneLeavesOneLineInTheErrorLog)
         QStringList shown;
         HistoryWriter writer(c.path);
         writer.setProgram(c.program);
-        writer.setNotify([&shown](const QList<history::UnshownAlert> &alerts) { shown += history::alertTexts(alerts); });
+        writer.setNotify(
+            [&shown](const QList<history::UnshownAlert> &alerts) { shown += history::alertTexts(alerts); });
         writer.start();
         writer.take(m_drives);
         writer.waitForDone();

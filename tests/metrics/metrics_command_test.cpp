@@ -199,7 +199,8 @@ TEST(MetricsCommand, NvmeAndAtaDrivesInOneScrapeWithTheDashboardFigures)
         const QString name = line.section(QLatin1Char('{'), 0, 0).section(QLatin1Char(' '), 0, 0);
         ++samplesByFamily[name.toStdString()];
         if (name.startsWith(QLatin1String("zovrek_drive_"))) {
-            EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(R"re(,device="(sd[a-z]|ada3|nvme0|nvme0n1)")re"))))
+            EXPECT_TRUE(
+                line.contains(QRegularExpression(QStringLiteral(R"re(,device="(sd[a-z]|ada3|nvme0|nvme0n1)")re"))))
                 << line.toStdString();
         }
         if (name.startsWith(QLatin1String("zovrek_drive_attribute_")) && line.contains(QLatin1String("device=\"nvme")))
@@ -240,7 +241,8 @@ TEST(MetricsCommand, NoDriveReadableIsAFailedCollection)
     const QByteArray err = zovrek.readAllStandardError();
     EXPECT_EQ(zovrek.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(out.contains("\nzovrek_collect_success 0\n")) << out.toStdString();
-    EXPECT_TRUE(err.contains("zovrek: metrics: the drives could not be read: Zovrek needs administrator rights to read the drives."))
+    EXPECT_TRUE(err.contains(
+        "zovrek: metrics: the drives could not be read: Zovrek needs administrator rights to read the drives."))
         << err.toStdString();
 }
 

@@ -126,9 +126,10 @@ TEST_P(NativeSelfTests, StartCountDownFailAndAbort)
         EXPECT_NE(
             refusal(start(serial, ZOVREK_SELF_TEST_SHORT, why, sizeof why), why).find("asleep"), std::string::npos);
     }
-    if (nvme)
+    if (nvme) {
         EXPECT_EQ(refusal(start(serial, ZOVREK_SELF_TEST_CONVEYANCE, why, sizeof why), why),
             "the drive does not offer the conveyance self-test");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AtaAndNvme, NativeSelfTests, ::testing::Values("ata", "nvme"));

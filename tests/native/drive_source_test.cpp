@@ -6,9 +6,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
-#include <sstream>
 
 using namespace zovrek::native;
 using namespace zovrek::native::test;
@@ -362,9 +362,9 @@ TEST(NativeProcessRunner, AnAnswerIsReadWhenTheProgramEndsWhateverItsChildrenDo)
     ASSERT_GE(fd, 0);
     close(fd);
     const auto started = std::chrono::steady_clock::now();
-    ProcessResult result = runProcess(
-        { "sh", "-c", "sleep 600 & echo $! > \"$1\"; printf '{\"answer\": 1}'; exit 0", "sh", pidFile },
-        std::chrono::milliseconds(20000));
+    ProcessResult result
+        = runProcess({ "sh", "-c", "sleep 600 & echo $! > \"$1\"; printf '{\"answer\": 1}'; exit 0", "sh", pidFile },
+            std::chrono::milliseconds(20000));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << "waited for the time-out";
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 0) << result.failure;
@@ -395,8 +395,8 @@ TEST(NativeLiveSource, ATimeOutSettingOutOfItsRangeKeepsTheDefault)
         const char *text;
         long long expected;
     } cases[] = { { "1500", 1500 }, { "1", 1 }, { "3600000", 3600000 }, { "0", 60000 }, { "-5", 60000 },
-        { "3600001", 60000 }, { "9223372036854775807", 60000 }, { "99999999999999999999", 60000 },
-        { "1.5", 60000 }, { " 5", 60000 }, { "+5", 60000 }, { "abc", 60000 } };
+        { "3600001", 60000 }, { "9223372036854775807", 60000 }, { "99999999999999999999", 60000 }, { "1.5", 60000 },
+        { " 5", 60000 }, { "+5", 60000 }, { "abc", 60000 } };
     for (const auto &c : cases) {
         setenv("ZOVREK_SMARTCTL_TIMEOUT_MS", c.text, 1);
         std::ostringstream problems;

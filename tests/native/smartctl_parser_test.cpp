@@ -181,11 +181,13 @@ TEST(NativeFixtureNames, LifeNamesOnlyWhereTheMakerDefinesThem)
         ASSERT_TRUE(parsed.drive.has_value()) << fixture.file;
         for (const auto &attribute : parsed.drive->attributes) {
             EXPECT_NE(attribute.name, "Remaining Life Percentage") << fixture.file << " id " << attribute.id;
-            if (attribute.name == "SSD Life Left")
+            if (attribute.name == "SSD Life Left") {
                 EXPECT_STREQ(fixture.file, "ssd-kingston-sa400.json");
+            }
             EXPECT_NE(attribute.name, "Media Wearout Indicator") << fixture.file;
-            if (attribute.name == "Wear Leveling Count")
+            if (attribute.name == "Wear Leveling Count") {
                 EXPECT_TRUE(attribute.id == 177 || attribute.id == 202 || attribute.id == 233) << fixture.file;
+            }
         }
     }
 }

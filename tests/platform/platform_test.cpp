@@ -104,16 +104,17 @@ TEST(Settings, DefaultsAndOverridesFromTheEnvironment)
 TEST(Settings, TimeOutThatIsNotAPositiveWholeNumberKeepsTheDefault)
 {
     // Past an int, and past an hour: narrowed, they would have given no time-out at all.
-    for (const char *bad : { "0", "-5", "abc", "1.5", "", "2147483648", "9223372036854775807",
-             "99999999999999999999", "3600001", "+5", " 5" }) {
+    for (const char *bad : { "0", "-5", "abc", "1.5", "", "2147483648", "9223372036854775807", "99999999999999999999",
+             "3600001", "+5", " 5" }) {
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("ZOVREK_NETWORK_TIMEOUT_MS"), QString::fromLatin1(bad));
         const Settings set = Settings::fromEnvironment(environment);
         EXPECT_EQ(set.networkTimeout, std::chrono::milliseconds(30000)) << bad;
         // Unset (empty) is no refusal; every other one is said in one line.
         ASSERT_EQ(set.refused.size(), *bad ? 1 : 0) << bad;
-        if (*bad)
+        if (*bad) {
             EXPECT_TRUE(set.refused.first().contains(QStringLiteral("ZOVREK_NETWORK_TIMEOUT_MS"))) << bad;
+        }
     }
     for (const auto &[good, ms] : { std::pair { "1", 1 }, std::pair { "3600000", 3600000 } }) {
         QProcessEnvironment environment;

@@ -18,13 +18,13 @@
 // Without --iterations it loops until killed. Exit status 2 for bad arguments, 3 when a
 // record on disk carries no generation or an operation throws.
 
-#include "state/api.h"
 #include "records/data_folder.h"
 #include "records/data_log.h"
 #include "records/data_logger.h"
 #include "records/json_file.h"
 #include "records/profile.h"
 #include "records/timestamp.h"
+#include "state/api.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "state/api.h"
 #include "records/data_logger.h"
 #include "records/logger.h"
 #include "records/timestamp.h"
+#include "state/api.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,9 +1,9 @@
-#include "state/api.h"
 #include "pdf_probe.h"
 #include "report_test_support.h"
 #include "reports/computer_report.h"
 #include "reports/jpeg_size.h"
 #include "reports/report_error.h"
+#include "state/api.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -202,8 +202,8 @@ TEST(DriveReportTest, RowTallerThanAPageStandsAloneAndTheRestFollows)
 
 TEST(DriveReportTest, NineFixtureDrivesAllPrint)
 {
-    const QStringList fixtures
-        = QDir(QStringLiteral(ZOVREK_FIXTURES "/smartctl")).entryList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
+    const QStringList fixtures = QDir(QStringLiteral(ZOVREK_FIXTURES "/smartctl"))
+                                     .entryList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
     ASSERT_EQ(fixtures.size(), 9);
     CustomData data;
     int attributes = 0;

@@ -1,5 +1,5 @@
-#include "state/api.h"
 #include "reports/hardware_info.h"
+#include "state/api.h"
 
 #include <gtest/gtest.h>
 

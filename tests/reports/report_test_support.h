@@ -5,7 +5,6 @@
 
 #include <QSizeF>
 #include <QString>
-
 #include <vector>
 
 // The assets as the repository holds them.

@@ -1,6 +1,6 @@
+#include "history/history_writer.h"
 #include "qt_test_app.h"
 #include "screens/drive_card.h"
-#include "history/history_writer.h"
 #include "shell/elided_label.h"
 #include "shell/message_dialog.h"
 

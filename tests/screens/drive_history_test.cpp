@@ -11,8 +11,8 @@
 #include "screens/drive_history_dialog.h"
 #include "screens/home_page.h"
 #include "shell/message_dialog.h"
-#include "support/spin_until.h"
 #include "state/api.h"
+#include "support/spin_until.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
@@ -266,16 +266,19 @@ TEST_F(DriveHistoryTest, TheHistoryDialogListsAHealthyDrivesAlertsToMute)
     };
     ASSERT_TRUE(spinUntil([&] { return rowTexts().size() == 1 && rowTexts().first().contains(alertText); }))
         << rowTexts().join(u'|').toStdString();
-    const QString when = QDateTime::fromMSecsSinceEpoch(raised.first().time).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString when
+        = QDateTime::fromMSecsSinceEpoch(raised.first().time).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     EXPECT_TRUE(rowTexts().first().startsWith(when)) << rowTexts().first().toStdString();
 
     QList<QPushButton *> mute = alerts->findChildren<QPushButton *>(QStringLiteral("muteButton"));
     ASSERT_EQ(mute.size(), 1);
     mute.first()->click();
-    ASSERT_TRUE(spinUntil([&] { return alerts->findChildren<QPushButton *>(QStringLiteral("unmuteButton")).size() == 1; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return alerts->findChildren<QPushButton *>(QStringLiteral("unmuteButton")).size() == 1; }));
     EXPECT_EQ(history::HistoryStore(dbPath()).mutes(key).size(), 1);
     alerts->findChildren<QPushButton *>(QStringLiteral("unmuteButton")).first()->click();
-    ASSERT_TRUE(spinUntil([&] { return alerts->findChildren<QPushButton *>(QStringLiteral("muteButton")).size() == 1; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return alerts->findChildren<QPushButton *>(QStringLiteral("muteButton")).size() == 1; }));
     EXPECT_TRUE(history::HistoryStore(dbPath()).mutes(key).isEmpty());
     dialog->close();
 }

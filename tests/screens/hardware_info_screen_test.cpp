@@ -1,4 +1,3 @@
-#include "state/api.h"
 #include "drives/drive_library.h"
 #include "fake_window.h"
 #include "page_test_support.h"
@@ -6,6 +5,7 @@
 #include "screens/cell_text.h"
 #include "screens/hardware_info_screen.h"
 #include "screens/slide_pager.h"
+#include "state/api.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -11,10 +11,10 @@
 #include "shell/snack_bar.h"
 #include "state/api.h"
 
-#include <QBuffer>
-#include <QComboBox>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "state/api.h"
 #include "fake_window.h"
 #include "platform/settings.h"
 #include "qt_test_app.h"
-#include "shell/snack_bar.h"
 #include "shell/app_bar.h"
 #include "shell/embedded_picture.h"
+#include "shell/snack_bar.h"
+#include "state/api.h"
 
 #include <QLabel>
 #include <QToolButton>

@@ -5,11 +5,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QTest>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,13 +1,13 @@
 // A manual tool: the real window, tray and pages over the drives that ZOVREK_SMART_CAPTURE
 // names, to look at under Xvfb. Not run by CTest.
 //   zovrek_ui_demo [home|signin] [battery health, or "none"] [bottom]
-#include "state/api.h"
 #include "drives/drive_library.h"
 #include "screens/home_page.h"
 #include "screens/sign_in_page.h"
 #include "shell/dark_theme.h"
 #include "shell/main_window.h"
 #include "shell/system_tray.h"
+#include "state/api.h"
 
 #include <QApplication>
 #include <QScrollArea>
