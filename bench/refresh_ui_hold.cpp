@@ -8,9 +8,8 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/refresh_ui_hold [refreshes]
 #include "app/gui_shell.h"
 #include "app/signed_in_app.h"
+#include "app/startup.h"
 #include "screens/home_page.h"
-#include "state/api.h"
-#include "state/startup.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>

@@ -104,9 +104,9 @@ void profileOperations(FuzzedDataProvider &input)
     const QString path = records::profilePath();
 
     writeFile(path, original);
-    fuzz::noException("Api::readDataFromFile and readProfileEmail", [] {
+    fuzz::noException("readDataFromFile and readProfileEmail", [] {
         Api api;
-        api.readDataFromFile();
+        records::readDataFromFile(api);
         records::readProfileEmail(api);
     });
     fuzz::require(readFile(path) == original, "reading the profile leaves it as it was");

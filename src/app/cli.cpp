@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "app/drive_pass.h"
+#include "app/startup.h"
 #include "drives/drive_data.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_library.h"
@@ -19,8 +20,6 @@
 #include "platform/platform.h"
 #include "records/data_folder_notice.h"
 #include "records/logger.h"
-#include "state/api.h"
-#include "state/startup.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -476,7 +475,7 @@ int runCollect(const Collect &command, QTextStream &err)
     // The lines kept off the console (a damaged profile, drives without data) go to the log.
     if (!records::Logger::messages().isEmpty()) {
         try {
-            Api::instance().saveLogToFile();
+            records::saveLogToFile();
         } catch (const std::exception &) {
         }
     }

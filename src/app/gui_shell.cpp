@@ -4,6 +4,7 @@
 #include "app/drive_pass.h"
 #include "app/program_start.h"
 #include "app/report_module.h"
+#include "app/startup.h"
 #include "computer/battery_panel_data.h"
 #include "drives/drive_library.h"
 #include "history/alert_rules.h"
@@ -23,7 +24,6 @@
 #include "shell/font_database.h"
 #include "shell/message_dialog.h"
 #include "state/api.h"
-#include "state/startup.h"
 
 #include <QCoro/QCoroSignal>
 #include <QEvent>

@@ -10,6 +10,10 @@
 // up to the next "<", trimmed. No value when the text holds no "Version".
 std::optional<QString> publishedVersionFromText(const QString &text);
 
+// `Api.getUpdateVersion`: the version the maker publishes, cut out of the version file on the
+// download host; no value (and a line in the error log) when it cannot be had.
+QCoro::Task<std::optional<QString>> getUpdateVersion();
+
 // Where the downloaded script lies: installtest.ps1 in the data folder.
 QString maintenanceScriptPath();
 

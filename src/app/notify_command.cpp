@@ -4,7 +4,6 @@
 #include "notify/notify_config.h"
 #include "notify/notify_module.h"
 #include "records/logger.h"
-#include "state/api.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -20,7 +19,7 @@ void logAll(const QStringList &lines)
     if (lines.isEmpty())
         return;
     try {
-        Api::instance().saveLogToFile();
+        records::saveLogToFile();
     } catch (const std::exception &) {
         // The lines stay in the run's log and go out with its next write.
     }

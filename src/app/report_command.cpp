@@ -8,6 +8,7 @@
 #include "history/reading_of_drive.h"
 #include "history/self_test_of_drive.h"
 #include "platform/file_write.h"
+#include "records/profile.h"
 #include "reports/computer_report.h"
 #include "reports/drive_report.h"
 #include "reports/page_format.h"
@@ -58,7 +59,7 @@ int writeReport(const Report &report, QTextStream &err)
         format = format.landscape();
     try {
         Api &api = Api::instance();
-        api.readDataFromFile();
+        records::readDataFromFile(api);
         recordDrives(api);
         const CustomData data { initializeAllDriveData(driveLibrary(platform::BindingSet::ReportPage), nullptr) };
         QStringList selfTestLines;

@@ -2,6 +2,7 @@
 
 #include "app/app_logging.h"
 #include "platform/next_emission.h"
+#include "records/data_log.h"
 #include "records/logger.h"
 #include "state/api.h"
 
@@ -44,7 +45,7 @@ void MyApp::dataLogTick()
 {
     // A failed tick is not shown and does not stop the timer; its entries wait for the next.
     try {
-        Api::instance().saveDataLogToFile(true, [this] { build(DriveWake::LeaveAsleep); });
+        records::saveDataLogToFile(true, [this] { build(DriveWake::LeaveAsleep); });
     } catch (const std::exception &error) {
         qWarning() << "data-log merge failed:" << error.what();
     }

@@ -1,4 +1,5 @@
 #include "app/drive_pass.h"
+#include "app/startup.h"
 #include "computer/battery_record.h"
 #include "computer/hardware_facts.h"
 #include "drives/drive_library.h"
@@ -6,7 +7,6 @@
 #include "records/profile.h"
 #include "records/startup_drive_pass.h"
 #include "state/api.h"
-#include "state/startup.h"
 
 QCoro::Task<QString> Startup::loadHardwareInfo(DriveWake wake, ProfileRefresh refresh)
 {
@@ -28,4 +28,9 @@ QCoro::Task<QString> Startup::loadHardwareInfo(DriveWake wake, ProfileRefresh re
                                 facts.windowsRelease, facts.cpuSpeed, facts.ramBytesText },
         api);
     co_return dataLogFailure;
+}
+
+QCoro::Task<QString> Startup::saveBatteryRecord()
+{
+    co_return co_await postBatteryRecord(Api::instance());
 }

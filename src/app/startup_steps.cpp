@@ -1,12 +1,14 @@
 #include "app/maintenance_script.h"
 #include "app/signed_in_app.h"
+#include "app/startup.h"
 #include "computer/computer_info_getter.h"
 #include "computer/drive_info_saver.h"
+#include "computer/earlier_installation.h"
 #include "platform/elevation.h"
 #include "platform/settings.h"
+#include "records/logger.h"
 #include "records/profile.h"
 #include "state/api.h"
-#include "state/startup.h"
 
 #include <QDebug>
 #include <stdexcept>
@@ -27,7 +29,7 @@ namespace {
 void writeErrorLog()
 {
     try {
-        Api::instance().saveLogToFile();
+        records::saveLogToFile();
     } catch (const std::exception &error) {
         qWarning() << "log.txt could not be written:" << error.what();
     }
@@ -80,7 +82,7 @@ QCoro::Task<void> Startup::checkPublishedVersion()
             // The network test's answer is not used; a failed test changes nothing.
         }
 
-        const std::optional<QString> published = co_await Api::instance().getUpdateVersion();
+        const std::optional<QString> published = co_await getUpdateVersion();
         try {
             if (co_await runVersionCheck(published) == VersionCheckOutcome::EndProgram) {
                 platform::endProcess(0);
@@ -98,7 +100,7 @@ void Startup::readRegisteredProfile()
 {
     try {
         if (records::profileExists()) {
-            Api::instance().readDataFromFile();
+            records::readDataFromFile(Api::instance());
             MyApp::instance().signedIn = true;
         }
     } catch (const std::exception &) {
@@ -110,7 +112,7 @@ QCoro::Task<void> Startup::preSignInStartup()
 {
     Api &api = Api::instance();
     try {
-        co_await api.getOldZovrekInfo();
+        co_await getOldZovrekInfo(api);
         records::readProfileEmail(api);
         if (!api.userEmail.isEmpty())
             MyApp::instance().signedIn = true;

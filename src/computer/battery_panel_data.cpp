@@ -1,6 +1,7 @@
 #include "battery_panel_data.h"
 
 #include "battery_report.h"
+#include "records/data_log.h"
 #include "records/data_logger.h"
 #include "records/logger.h"
 #include "records/timestamp.h"
@@ -25,7 +26,7 @@ QCoro::Task<BatteryPanelData> getBattData(Api &api)
         entry["batteryData"]["dOLC"] = records::currentTimestamp().toStdString();
         entry["batteryData"]["batteryHealth"] = panel.health;
         records::DataLogger::log(std::move(entry));
-        api.saveDataLogToFile(false);
+        records::saveDataLogToFile(false);
     } catch (const std::exception &error) {
         records::Logger::log(QString::fromLatin1("----------------------------couldnt save because of \n")
             + QString::fromUtf8(error.what()));

@@ -6,7 +6,6 @@
 #include "platform/settings.h"
 #include "records/logger.h"
 #include "state/api.h"
-#include "state/startup.h"
 
 #include <QUrl>
 #include <memory>
@@ -53,11 +52,6 @@ QCoro::Task<QString> postBatteryRecord(const Api &api)
     if (response.status == 200)
         co_return QString::fromLatin1("Response data: ") + body;
     co_return QString::fromLatin1("Failed to load data");
-}
-
-QCoro::Task<QString> Startup::saveBatteryRecord()
-{
-    co_return co_await postBatteryRecord(Api::instance());
 }
 
 QCoro::Task<void> runBatteryStep(Api &api)

@@ -89,8 +89,3 @@ QCoro::Task<void> getOldZovrekInfo(Api &api)
     }
     co_return;
 }
-
-QCoro::Task<void> Api::getOldZovrekInfo()
-{
-    co_await ::getOldZovrekInfo(*this);
-}

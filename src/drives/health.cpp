@@ -1,7 +1,6 @@
 #include "health.h"
 
 #include "hex.h"
-#include "state/api.h"
 
 #include <QHash>
 #include <algorithm>

@@ -7,7 +7,6 @@
 #include "platform/platform.h"
 #include "reading_json.h"
 #include "records/logger.h"
-#include "state/api.h"
 
 #include <QDateTime>
 #include <QProcess>
@@ -230,7 +229,7 @@ void HistoryWriter::childFinished(QProcess *child, const QString &failure)
         // A line of a process that worked (History.db moved aside) is kept at once, as the
         // store keeps it in the process that writes.
         try {
-            Api::instance().saveLogToFile();
+            records::saveLogToFile();
         } catch (const std::exception &) {
             // The line stays in the run's log and goes out with its next write.
         }

@@ -3,7 +3,6 @@
 #include "history_store.h"
 #include "records/event_log.h"
 #include "records/logger.h"
-#include "state/api.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -343,7 +342,7 @@ void SqlHistoryStore::moveAside(const QString &reason)
     records::Logger::log(line);
     records::appendEvent(line);
     try {
-        Api::instance().saveLogToFile();
+        records::saveLogToFile();
     } catch (const std::exception &) {
         // The line stays in the run's log and goes out with its next write.
     }

@@ -3,7 +3,6 @@
 #include "notify_config.h"
 #include "platform/child_groups.h"
 #include "records/logger.h"
-#include "state/api.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -69,7 +68,7 @@ void QueuedSendProcess::childEnded()
     }
     if (said) {
         try {
-            Api::instance().saveLogToFile();
+            records::saveLogToFile();
         } catch (const std::exception &) {
             // The line stays in the run's log and goes out with its next write.
         }

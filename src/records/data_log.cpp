@@ -4,7 +4,6 @@
 #include "data_logger.h"
 #include "event_log.h"
 #include "logger.h"
-#include "state/api.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -151,11 +150,11 @@ MergeResult mergeDataLog(const QString &path, const FileWriter &write)
     return result;
 }
 
-} // namespace records
-
-void Api::saveDataLogToFile(bool navigate, const std::function<void()> &place)
+void saveDataLogToFile(bool navigate, const std::function<void()> &place)
 {
     if (navigate && place)
         place();
-    records::mergeDataLog(records::dataLogPath());
+    mergeDataLog(dataLogPath());
 }
+
+} // namespace records

@@ -9,7 +9,7 @@
 #include <vector>
 
 // The drive-data log, Datalog.json: one stored entry per key ("driveNumber0",
-// "batteryData"), in the order the keys were first stored. `Api::saveDataLogToFile`
+// "batteryData"), in the order the keys were first stored. `saveDataLogToFile`
 // merges the entries of DataLogger into it; with `navigate` true it first calls `place`,
 // which shows a fresh main page at the signed-in application's place. It throws
 // DataLogError when the file cannot be created, read or parsed, holds something that is
@@ -41,5 +41,9 @@ using FileWriter = std::function<void(const QString &path, const QByteArray &byt
 // missing. Only the merged entries leave DataLogger: one logged while the file was being
 // written waits for the next merge. Throws DataLogError.
 MergeResult mergeDataLog(const QString &path, const FileWriter &write = writeFileAtomically);
+
+// `Api.saveDataLogToFile`: with `navigate` true calls `place` first, then merges DataLogger's
+// entries into the data folder's Datalog.json (mergeDataLog). Throws DataLogError.
+void saveDataLogToFile(bool navigate, const std::function<void()> &place = {});
 
 } // namespace records

@@ -3,7 +3,6 @@
 #include "console_quiet.h"
 #include "data_folder.h"
 #include "json_file.h"
-#include "state/api.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -85,12 +84,11 @@ void Logger::clearForTesting()
     s.texts.clear();
 }
 
-} // namespace records
-
-void Api::saveLogToFile()
+void saveLogToFile()
 {
-    using namespace records;
     if (Logger::relaysToParent())
         return;
     writeFileAtomically(errorLogPath(), Logger::messages().join(QLatin1Char('\n')).toUtf8());
 }
+
+} // namespace records

@@ -21,4 +21,9 @@ public:
     static void clearForTesting();
 };
 
+// `Api.saveLogToFile`: writes every text of this run to the data folder's log.txt, replacing
+// it whole; a process that relays to its parent writes nothing. Throws RecordsError when the
+// file cannot be written.
+void saveLogToFile();
+
 } // namespace records

@@ -216,13 +216,10 @@ void updateContactDetails(Api &api, const QString &phoneNumber, const QString &e
     writeProfile(profile);
 }
 
-} // namespace records
-
 // Every failure is absorbed: the two identifying members are emptied, while the e-mail
 // address and phone number keep what they held, including a value already taken here.
-void Api::readDataFromFile()
+void readDataFromFile(Api &api)
 {
-    using namespace records;
     try {
         const std::optional<Json> profile = readProfile();
         if (!profile)
@@ -233,12 +230,14 @@ void Api::readDataFromFile()
         const auto email = data->find("user_email");
         if (email == data->end() || !email->is_string())
             throw RecordsError("the profile's \"user_email\" is not a string");
-        userEmail = fromUtf8(email->get<std::string>());
-        phoneNumber = textForm(*data, "phone_number");
-        computerId = textForm(*data, "id_computer");
-        talmiraTag = textForm(*data, "talmiraTag");
+        api.userEmail = fromUtf8(email->get<std::string>());
+        api.phoneNumber = textForm(*data, "phone_number");
+        api.computerId = textForm(*data, "id_computer");
+        api.talmiraTag = textForm(*data, "talmiraTag");
     } catch (const std::exception &) {
-        computerId.clear();
-        talmiraTag.clear();
+        api.computerId.clear();
+        api.talmiraTag.clear();
     }
 }
+
+} // namespace records

@@ -9,7 +9,7 @@ struct Api;
 // The profile, Zovrek.json in the data folder: {"success": true, "data": {...}}. Each
 // operation reads the whole file, changes members of "data" and writes the whole object
 // back atomically. The reads that copy registration members into `Api`
-// (`Api::readDataFromFile` and `readProfileEmail`) absorb every failure; the others
+// (`readDataFromFile` and `readProfileEmail`) absorb every failure; the others
 // throw ProfileError and then leave the file as it was, unless the reason is WriteFailed.
 namespace records {
 
@@ -60,6 +60,11 @@ void refreshProfile(const ProfileHardware &hardware, const Api &api);
 // "user_email", "phone_number" and "talmiraTag" from `api`. Throws NotAnObject,
 // NoDataObject or WriteFailed.
 void storeRegistration(const Api &api);
+
+// `Api.readDataFromFile`: copies "data"."user_email", "phone_number", "id_computer" and
+// "talmiraTag" into `api`. Never throws: on any failure `api.computerId` and `api.talmiraTag`
+// are emptied and the e-mail address and phone number keep what they held.
+void readDataFromFile(Api &api);
 
 // The profile step of `Startup.preSignInStartup`: sets `api.userEmail` when
 // "data"."user_email" is a string; any failure leaves it as it was.

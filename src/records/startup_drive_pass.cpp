@@ -1,5 +1,6 @@
 #include "startup_drive_pass.h"
 
+#include "data_log.h"
 #include "data_logger.h"
 #include "drives/drive_evaluation.h"
 #include "drives/drive_lists.h"
@@ -115,7 +116,7 @@ QString buildSpecificAttributeDisplays(const QList<DriveData> &drives, Api &api)
         }
 
         try {
-            api.saveDataLogToFile(false);
+            records::saveDataLogToFile(false);
         } catch (const std::exception &error) {
             Logger::log(QStringLiteral("----------------------------couldnt save because of \n")
                 + QString::fromUtf8(error.what()));

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <optional>
 
 // The application state: one instance for the whole process, made on first use and
 // never released. Tests make their own instances and pass them where a function
@@ -40,17 +37,8 @@ struct Api {
 
     // Empties the nine per-drive lists and the key set before a rebuild of the drive records.
     void clearDriveLists();
-
-    // The local records (defined in zovrek_records; see records/profile.h and
-    // records/data_log.h for what each reads, writes and throws).
-    void readDataFromFile();
-    void saveDataLogToFile(bool navigate, const std::function<void()> &place = {});
-    void saveLogToFile();
-
-    // The version the maker publishes, cut out of the version file on the download host;
-    // no value (and a line in the error log) when it cannot be had.
-    QCoro::Task<std::optional<QString>> getUpdateVersion();
-    // Carries an earlier installation's settings file and profile into this state and makes
-    // the data folder; never throws (defined with the earlier-installation code).
-    QCoro::Task<void> getOldZovrekInfo();
 };
+// What fills and saves this state lives with its own module, beside its definition:
+// records::readDataFromFile (records/profile.h), records::saveDataLogToFile
+// (records/data_log.h), records::saveLogToFile (records/logger.h), getUpdateVersion
+// (app/maintenance_script.h) and getOldZovrekInfo (computer/earlier_installation.h).

@@ -47,8 +47,9 @@ TEST(ParseCommandLine, RecognisesCommandsAndRejectsTheRest)
     for (const ParseCase &c : cases) {
         const cli::Command command = cli::parseCommandLine(c.arguments);
         EXPECT_EQ(command.index(), static_cast<size_t>(c.expectedIndex)) << c.arguments.join(' ').toStdString();
-        if (const auto *status = std::get_if<cli::Status>(&command))
+        if (const auto *status = std::get_if<cli::Status>(&command)) {
             EXPECT_EQ(status->json, c.json);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/maintenance_script.h"
 #include "app/program_start.h"
 #include "app/signed_in_app.h"
+#include "app/startup.h"
 #include "platform/elevation.h"
 #include "platform/fake_process_runner.h"
 #include "platform/platform.h"
@@ -10,7 +11,6 @@
 #include "records/logger.h"
 #include "records/profile.h"
 #include "state/api.h"
-#include "state/startup.h"
 #include "support/local_http_server.h"
 
 #include <QCoro/QCoroTask>
@@ -273,7 +273,7 @@ TEST_F(StartupTest, DownloadsStopAtTheirLimitsAndStayOnTheirHost)
 
     m_server.serve(QStringLiteral("/zovrek_remake/download/zovrekTest.xml"),
         { 200, "<Version>2.0</Version>" + QByteArray(100 * 1024, ' ') });
-    EXPECT_EQ(QCoro::waitFor(Api::instance().getUpdateVersion()), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(getUpdateVersion()), std::nullopt);
     EXPECT_TRUE(records::Logger::messages().join(u' ').contains(QStringLiteral("larger than 65536 bytes")));
 
     // One byte a tenth of a second, of a hundred thousand: each byte would restart a transfer time-out.
@@ -287,7 +287,7 @@ TEST_F(StartupTest, DownloadsStopAtTheirLimitsAndStayOnTheirHost)
 TEST_F(StartupTest, UpdateVersionLogsWhatItCannotRead)
 {
     m_server.serve(QStringLiteral("/zovrek_remake/download/zovrekTest.xml"), { 200, "<x>nothing</x>" });
-    EXPECT_EQ(QCoro::waitFor(Api::instance().getUpdateVersion()), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(getUpdateVersion()), std::nullopt);
     ASSERT_EQ(records::Logger::messages().size(), 1);
     EXPECT_TRUE(records::Logger::messages()[0].startsWith(QStringLiteral("getUpdateVersion() is having this error\n")));
 }

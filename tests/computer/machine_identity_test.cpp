@@ -155,10 +155,11 @@ TEST_F(MachineKey, WindowsQueryThroughTheProcessRunner)
         EXPECT_EQ(runner.calls.at(0).arguments,
             (QStringList { QStringLiteral("path"), QStringLiteral("softwarelicensingservice"), QStringLiteral("get"),
                 QStringLiteral("OA3xOriginalProductKey") }));
-        if (c.digest)
+        if (c.digest) {
             EXPECT_EQ(key, productKeyDigest);
-        else
+        } else {
             EXPECT_TRUE(isRandomKey(key)) << key.toStdString();
+        }
         EXPECT_FALSE(dataFolderHolds(productKey.mid(6, 11)));
     }
 }
@@ -284,12 +285,14 @@ TEST_F(MachineKey, KeyFileFormsOfAProductKey)
         SCOPED_TRACE(c.what);
         write(ComputerInfoGetter::keyFilePath(), c.keyFile);
         const QString key = QCoro::waitFor(ComputerInfoGetter::newOrOldWKey());
-        if (c.digest)
+        if (c.digest) {
             EXPECT_EQ(key, productKeyDigest);
-        else
+        } else {
             EXPECT_EQ(key.toUtf8(), c.keyFile);
+        }
         EXPECT_EQ(read(ComputerInfoGetter::keyFilePath()), key.toUtf8());
-        if (c.digest)
+        if (c.digest) {
             EXPECT_FALSE(dataFolderHolds(productKey.mid(6, 11))) << "the product key is written nowhere";
+        }
     }
 }

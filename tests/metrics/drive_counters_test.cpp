@@ -48,10 +48,11 @@ TEST(DriveCounters, EachFigureFromItsAttribute)
         metrics::DriveMetrics drive { .nvme = c.nvme };
         drive.attributes.push_back({ .id = 1, .name = c.name, .value = c.value, .worst = c.value, .raw = c.raw });
         metrics::deriveCounters(drive);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_NEAR((drive.*c.figure).value_or(-1), *c.expected, 1e-9);
-        else
+        } else {
             EXPECT_EQ(drive.*c.figure, std::nullopt);
+        }
     }
 }
 

@@ -224,10 +224,12 @@ TEST(Exposition, EveryDriveSampleCarriesDiskAndSerialAndEveryFamilyOneHelpAndTyp
         } else {
             const std::string name = nameOf(line);
             ++samples[name];
-            if (name.rfind("zovrek_drive_", 0) == 0)
+            if (name.rfind("zovrek_drive_", 0) == 0) {
                 EXPECT_EQ(line.find(name + "{disk=\""), 0u) << line;
-            if (name.rfind("zovrek_drive_", 0) == 0)
+            }
+            if (name.rfind("zovrek_drive_", 0) == 0) {
                 EXPECT_NE(line.find("\",serial=\""), std::string::npos) << line;
+            }
         }
     }
     EXPECT_EQ(helps.size(), 12u);
@@ -271,8 +273,9 @@ TEST(Exposition, NvmeEntriesHaveTheirOwnFamilyAndEveryDriveSampleItsDevice)
         EXPECT_NE(line.find(first ? "serial=\"Z501MAQ5\",device=\"sdb\"" : "serial=\"S4EWNX0N\",device=\"nvme0n1\""),
             std::string::npos)
             << line;
-        if (!first)
+        if (!first) {
             EXPECT_EQ(line.find("zovrek_drive_attribute_"), std::string::npos) << line;
+        }
     }
     for (const char *expected :
         {

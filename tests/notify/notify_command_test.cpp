@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -118,12 +119,13 @@ public:
             qunsetenv(name.constData());
     }
 
-private:
     void set(const char *name, const QString &value)
     {
         qputenv(name, value.toUtf8());
         m_names.append(name);
     }
+
+private:
     QList<QByteArray> m_names;
 };
 
@@ -358,6 +360,23 @@ TEST_F(NotifyCommand, ARefusedAlertGoesAtTheNextRunOnce)
 
     zovrek({ QStringLiteral("notify"), QStringLiteral("--send") });
     EXPECT_EQ(http.received().size(), 1) << "delivered once";
+}
+
+// A host that accepts the connection and never answers: every try ends at the send time-out,
+// the collect ends as usual, and both alerts wait in the queue with one line in the error log.
+TEST_F(NotifyCommand, ASilentHostKeepsTheAlertsQueued)
+{
+    QTcpServer silent; // listening is enough: the system accepts, nobody ever answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    writeConfig(config,
+        QStringLiteral("[target hook]\ntype = webhook\nurl = http://127.0.0.1:%1/hook\n").arg(silent.serverPort()));
+    Environment environment(config, certificates.path("ca.crt"));
+    environment.set("ZOVREK_NOTIFY_TIMEOUT_MS", QStringLiteral("300"));
+    collectTwoAlerts();
+    EXPECT_EQ(queued(programData.path()), 2);
+    const QString log = errorLog(programData.path());
+    EXPECT_EQ(log.count(QStringLiteral("Notifications not sent")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("hook: Operation timed out after"))) << log.toStdString();
 }
 
 // A mail server whose certificate no trusted authority signed gets nothing; the alerts wait.

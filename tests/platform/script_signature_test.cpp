@@ -118,10 +118,11 @@ TEST(VerifyScriptSignature, CommittedFixtures)
                 = verify(fixture(c.script), fixture(c.caBundle), QString::fromUtf8(c.signer));
             const QString reason = QString::fromUtf8(c.reason);
             EXPECT_EQ(result.ok, reason.isEmpty()) << result.reason.toStdString();
-            if (reason.isEmpty())
+            if (reason.isEmpty()) {
                 EXPECT_TRUE(result.reason.isEmpty()) << result.reason.toStdString();
-            else
+            } else {
                 EXPECT_TRUE(result.reason.startsWith(reason)) << result.reason.toStdString();
+            }
             EXPECT_FALSE(result.reason.contains(u'\n'));
         }
     }
@@ -375,10 +376,11 @@ TEST(VerifyScriptSignature, ATimestampCoversOnlyTheSignatureItCameWith)
             = platform::verifyScriptSignature(path, fixture("timestamp-ca.crt"), kPublisher);
         const QString reason = QString::fromUtf8(c.reason);
         EXPECT_EQ(result.ok, reason.isEmpty()) << result.reason.toStdString();
-        if (reason.isEmpty())
+        if (reason.isEmpty()) {
             EXPECT_TRUE(result.reason.isEmpty()) << result.reason.toStdString();
-        else
+        } else {
             EXPECT_TRUE(result.reason.startsWith(reason)) << result.reason.toStdString();
+        }
     }
 }
 

@@ -58,7 +58,7 @@ TEST_F(DataLog, WritesTwoDrivesAndABatteryInTheRecordLayout)
     DataLogger::log(driveEntry("0", "2026-12-13 23:54:56.123", 100.0, 22));
     DataLogger::log(driveEntry("1", "2026-12-13 23:54:56.123456", 87.5, 0, "WDC WD40EFRX-68N32N0"));
     DataLogger::log(batteryEntry("2026-12-13 23:54:57.000", 93));
-    Api::instance().saveDataLogToFile(false);
+    records::saveDataLogToFile(false);
     EXPECT_EQ(stored().toStdString(), twoDrivesAndBattery);
     EXPECT_TRUE(DataLogger::messages().empty());
 }
@@ -130,9 +130,9 @@ TEST_F(DataLog, MergeAddsReplacesOrKeepsEachEntry)
         EXPECT_EQ(result.written, c.written) << c.name;
         EXPECT_EQ(result.merged, c.logged.size()) << c.name;
         EXPECT_TRUE(DataLogger::messages().empty()) << c.name;
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(stored(), records::jsonText(c.expected)) << c.name;
-        else if (existed) {
+        } else if (existed) {
             EXPECT_EQ(stored(), *c.before) << c.name;
             EXPECT_EQ(identity(dataLog()), before) << c.name << ": the file was rewritten";
         }
@@ -163,7 +163,7 @@ TEST_F(DataLog, DamagedFilesAreKeptAsideAndANewLogBegun)
         writeBytes(dataLog(), content);
         DataLogger::clearMessages();
         DataLogger::log(driveEntry("0", "new", 100.0, 22));
-        Api::instance().saveDataLogToFile(false);
+        records::saveDataLogToFile(false);
         EXPECT_TRUE(DataLogger::messages().empty()) << name;
         EXPECT_EQ(stored(), records::jsonText(driveEntry("0", "new", 100.0, 22))) << name;
         const QStringList aside = folder.entryList({ QStringLiteral("Datalog.json.damaged-*") }, QDir::Files);
@@ -229,7 +229,7 @@ TEST_F(DataLog, AFailedWriteKeepsTheEntries)
 TEST_F(DataLog, MakesAMissingFolderAndAnEmptyFile)
 {
     qputenv("PROGRAMDATA", (m_programData.path() + "/fresh/base").toUtf8());
-    Api::instance().saveDataLogToFile(false);
+    records::saveDataLogToFile(false);
     EXPECT_EQ(readBytes(records::dataLogPath()), QByteArray());
 }
 
@@ -243,13 +243,13 @@ TEST_F(DataLog, IsCreatedOnlyWhereNothingStandsAtItsName)
     QDir().mkpath(QFileInfo(dataLog()).absolutePath());
     ASSERT_TRUE(QFile::link(target, dataLog()));
     DataLogger::log(driveEntry("0", "old", 100.0, 22));
-    EXPECT_THROW(Api::instance().saveDataLogToFile(false), records::DataLogError);
+    EXPECT_THROW(records::saveDataLogToFile(false), records::DataLogError);
     EXPECT_FALSE(QFile::exists(target)) << "nothing was made through the link";
     EXPECT_EQ(DataLogger::messages().size(), 1u) << "the entry waits for the next merge";
 
     QFile::remove(dataLog());
     writeBytes(dataLog(), records::jsonText(driveEntry("1", "kept", 90.0, 10)));
-    Api::instance().saveDataLogToFile(false);
+    records::saveDataLogToFile(false);
     const Json merged = Json::parse(stored().toStdString());
     EXPECT_TRUE(merged.contains("driveNumber0"));
     EXPECT_TRUE(merged.contains("driveNumber1")) << "a log that exists is read, never emptied";
@@ -260,7 +260,7 @@ TEST_F(DataLog, AFolderThatCannotBeMadeFailsTheMerge)
     writeBytes(m_programData.path() + "/plain-file", "x");
     qputenv("PROGRAMDATA", (m_programData.path() + "/plain-file").toUtf8());
     DataLogger::log(driveEntry("0", "old", 100.0, 22));
-    EXPECT_THROW(Api::instance().saveDataLogToFile(false), records::DataLogError);
+    EXPECT_THROW(records::saveDataLogToFile(false), records::DataLogError);
     EXPECT_EQ(DataLogger::messages().size(), 1u);
 }
 
@@ -269,7 +269,7 @@ TEST_F(DataLog, NavigateShowsTheMainPageBeforeTheMerge)
     DataLogger::log(driveEntry("0", "old", 100.0, 22));
     int shown = 0;
     bool fileExistedWhenShown = true;
-    Api::instance().saveDataLogToFile(true, [&] {
+    records::saveDataLogToFile(true, [&] {
         ++shown;
         fileExistedWhenShown = QFile::exists(dataLog());
     });
@@ -277,7 +277,7 @@ TEST_F(DataLog, NavigateShowsTheMainPageBeforeTheMerge)
     EXPECT_FALSE(fileExistedWhenShown);
     EXPECT_EQ(stored(), records::jsonText(driveEntry("0", "old", 100.0, 22)));
 
-    Api::instance().saveDataLogToFile(false, [&] { ++shown; });
+    records::saveDataLogToFile(false, [&] { ++shown; });
     EXPECT_EQ(shown, 1);
 }
 
@@ -288,11 +288,11 @@ TEST_F(ErrorLog, HoldsEveryTextOfTheRunJoinedByLineBreaks)
     writeBytes(file("log.txt"), "left by an earlier run\n");
     records::Logger::log("first");
     records::Logger::log("couldnt save because of \nsecond line");
-    Api::instance().saveLogToFile();
+    records::saveLogToFile();
     EXPECT_EQ(readBytes(file("log.txt")), QByteArray("first\ncouldnt save because of \nsecond line"));
 
     records::Logger::log("Größe");
-    Api::instance().saveLogToFile();
+    records::saveLogToFile();
     EXPECT_EQ(readBytes(file("log.txt")), QByteArray("first\ncouldnt save because of \nsecond line\nGröße"));
     EXPECT_EQ(records::Logger::messages().size(), 3);
 }
@@ -301,7 +301,7 @@ TEST_F(ErrorLog, AFailedWriteIsReported)
 {
     qputenv("PROGRAMDATA", (m_programData.path() + "/no-such-folder").toUtf8());
     records::Logger::log("text");
-    EXPECT_THROW(Api::instance().saveLogToFile(), records::RecordsError);
+    EXPECT_THROW(records::saveLogToFile(), records::RecordsError);
 }
 
 } // namespace

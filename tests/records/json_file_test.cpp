@@ -66,10 +66,11 @@ TEST(ParseJson, RefusesNestingDeeperThanSixtyFourLevels)
         { arrays(100000), 100000, true },
     };
     for (const auto &c : cases) {
-        if (c.refused)
+        if (c.refused) {
             EXPECT_THROW(records::parseJson(c.text), records::RecordsError) << c.levels;
-        else
+        } else {
             EXPECT_EQ(records::parseJson(c.text), Json::parse(c.text)) << c.levels;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "records/json_file.h"
 #include "records/profile.h"
 #include "records_fixture.h"
+#include "state/api.h"
 
 #include <cstring>
 #include <functional>
@@ -337,7 +338,7 @@ TEST_F(Profile, ReadDataFromFileCopiesRegistrationOrEmptiesTheIdentifiers)
         api.phoneNumber = "old-phone";
         api.computerId = "old-id";
         api.talmiraTag = "old-tag";
-        api.readDataFromFile();
+        records::readDataFromFile(api);
         EXPECT_EQ(api.userEmail, c.email) << c.name;
         EXPECT_EQ(api.phoneNumber, c.phone) << c.name;
         EXPECT_EQ(api.computerId, c.computerId) << c.name;

@@ -3,7 +3,6 @@
 #include "records/data_logger.h"
 #include "records/logger.h"
 #include "records/timestamp.h"
-#include "state/api.h"
 
 #include <QByteArray>
 #include <QDate>

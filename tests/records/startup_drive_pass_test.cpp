@@ -4,6 +4,7 @@
 #include "records/logger.h"
 #include "records/startup_drive_pass.h"
 #include "records_fixture.h"
+#include "state/api.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -112,7 +113,7 @@ TEST_F(StartupDrivePass, RecordsAndLogsEveryDrive)
     setClock(QTime(23, 55, 0, 500), 250);
     DataLogger::log(
         { { "batteryData", { { "dOLC", records::currentTimestamp().toStdString() }, { "batteryHealth", 88 } } } });
-    api.saveDataLogToFile(false);
+    records::saveDataLogToFile(false);
     EXPECT_EQ(readBytes(dataLog()).value_or("").toStdString(), passLog);
 }
 
@@ -175,10 +176,11 @@ TEST_F(StartupDrivePass, FailuresEndThePassOrSkipTheEntry)
         records::buildSpecificAttributeDisplays(c.drives, fresh);
 
         EXPECT_EQ(fresh.diskNumbers, c.recordedDisks) << c.name;
-        if (!c.dataLogBefore)
+        if (!c.dataLogBefore) {
             EXPECT_EQ(storedKeys(), c.loggedKeys) << c.name;
-        else
+        } else {
             EXPECT_EQ(readBytes(dataLog()), c.dataLogBefore) << c.name;
+        }
         const QStringList errors = records::Logger::messages();
         ASSERT_EQ(errors.size(), c.errorPrefixes.size()) << c.name;
         for (qsizetype i = 0; i < errors.size(); ++i) {

@@ -97,8 +97,9 @@ TEST(DriveReportTest, LongTableContinuesWithHeaderAndFootersFromPageTwo)
         EXPECT_TRUE(text.contains(QStringLiteral("Zovrek version 1.6.4\nPage %1 of %2\n").arg(page).arg(pages)));
         EXPECT_EQ(text.contains(QStringLiteral("Information We Collect")), page > 1);
         attributesSeen += text.count(QRegularExpression(QStringLiteral("\\bAttribute\\d+\\b")));
-        if (page > 2) // the big drive's table goes on without a heading of its own
+        if (page > 2) { // the big drive's table goes on without a heading of its own
             EXPECT_FALSE(text.contains(QStringLiteral("Drive: ")));
+        }
     }
     EXPECT_EQ(attributesSeen, 300);
     EXPECT_TRUE(pdf.text(pages).contains(QStringLiteral("Attribute300")));

@@ -139,8 +139,9 @@ TEST(TableColumnsTest, EveryColumnGetsWhatItsTextNeedsBeforeAnyShare)
             EXPECT_NEAR(widths[i], c.expected[i], 1e-9) << i;
             total += widths[i];
         }
-        if (!widths.empty())
+        if (!widths.empty()) {
             EXPECT_NEAR(total, c.width, 1e-9);
+        }
     }
 }
 

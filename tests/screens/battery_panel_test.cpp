@@ -73,8 +73,9 @@ TEST_P(BatteryPanelStates, LoadingThenHeartByThreshold)
     EXPECT_EQ(health->property("heartColor").value<QColor>(), heartColor(c.color));
     auto *below = panel.findChild<QLabel *>(QStringLiteral("batteryHealthText"));
     EXPECT_EQ(below != nullptr, c.textBelow);
-    if (below)
+    if (below) {
         EXPECT_EQ(below->text(), percent);
+    }
     bool saysBattery = false;
     for (QLabel *label : panel.findChildren<QLabel *>())
         saysBattery |= label->text() == QStringLiteral("Battery");

@@ -96,16 +96,16 @@ std::string brokenBetweenWords(const QString &text, const QStringList &lines)
         if (cut)
             line.chop(1);
         if (text.mid(at, line.size()) != line)
-            return "line " + std::to_string(i) + " \"" + lines[i].toStdString() + "\" is not the text that follows";
+            return QStringLiteral("line %1 \"%2\" is not the text that follows").arg(i).arg(lines[i]).toStdString();
         if (cut)
             return {};
         at += line.size();
         const bool boundary = at == text.size() || text[at] == u' ' || text[at - 1] == u'_' || text[at - 1] == u'-';
         if (!last && !boundary)
-            return "\"" + lines.join(" / ").toStdString() + "\" breaks inside a word";
+            return QStringLiteral("\"%1\" breaks inside a word").arg(lines.join(" / ")).toStdString();
     }
     if (QStringView(text).mid(at).trimmed().size() != 0)
-        return "\"" + lines.join(" / ").toStdString() + "\" leaves text out";
+        return QStringLiteral("\"%1\" leaves text out").arg(lines.join(" / ")).toStdString();
     return {};
 }
 
@@ -430,10 +430,11 @@ TEST(CellText, ShrinksFromFortyToTenThenCuts)
         const QFontMetricsF metrics(sized);
         for (const QString &line : fitted.lines)
             EXPECT_LE(metrics.horizontalAdvance(line), box.width() + 0.5) << line.toStdString();
-        if (c.elided)
+        if (c.elided) {
             EXPECT_TRUE(fitted.lines.last().endsWith(QChar(0x2026)));
-        else
+        } else {
             EXPECT_EQ(fitted.lines.join(QString()).remove(' '), QString(c.text).remove(' '));
+        }
     }
 }
 

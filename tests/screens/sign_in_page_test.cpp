@@ -192,12 +192,14 @@ TEST_P(SignInFlow, InputsGiveTheirDialogOrSignIn)
     }
     if (!signedIn && !host.steps.contains("make")) {
         EXPECT_FALSE(host.page->isLoading()) << c.what;
-        if (!c.storedPhone)
+        if (!c.storedPhone) {
             EXPECT_EQ(host.api.userEmail, "old@example.com") << c.what;
+        }
     }
     // A finished sign-in leaves this page waiting beneath the main page.
-    if (signedIn && host.steps.contains("make"))
+    if (signedIn && host.steps.contains("make")) {
         EXPECT_TRUE(host.page->isLoading());
+    }
 }
 
 const QString k300 = QString(288, u'a') + "@example.com";

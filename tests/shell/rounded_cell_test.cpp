@@ -49,21 +49,26 @@ TEST(SlimScrollBar, HandleFollowsTheValueInsideTheWholeBar)
         const QRect handle = style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
         ASSERT_TRUE(bar.rect().contains(handle));
         EXPECT_GE(handle.height(), 12);
-        if (c.maximum == 0)
+        if (c.maximum == 0) {
             EXPECT_EQ(handle, bar.rect());
-        if (c.value == 0)
+        }
+        if (c.value == 0) {
             EXPECT_EQ(handle.top(), 0);
-        if (c.value == c.maximum)
+        }
+        if (c.value == c.maximum) {
             EXPECT_EQ(handle.bottom(), bar.rect().bottom());
+        }
         // No arrow buttons: a click above or below the handle pages, on it drags.
         EXPECT_TRUE(style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, &bar).isEmpty());
         EXPECT_EQ(style->hitTestComplexControl(QStyle::CC_ScrollBar, &option, handle.center(), &bar),
             QStyle::SC_ScrollBarSlider);
-        if (handle.bottom() < bar.rect().bottom())
+        if (handle.bottom() < bar.rect().bottom()) {
             EXPECT_EQ(style->hitTestComplexControl(QStyle::CC_ScrollBar, &option, QPoint(2, bar.rect().bottom()), &bar),
                 QStyle::SC_ScrollBarAddPage);
-        if (handle.top() > 0)
+        }
+        if (handle.top() > 0) {
             EXPECT_EQ(style->hitTestComplexControl(QStyle::CC_ScrollBar, &option, QPoint(2, 0), &bar),
                 QStyle::SC_ScrollBarSubPage);
+        }
     }
 }

@@ -50,6 +50,6 @@ struct Startup {
     // The sign-in page's "launch": the hardware-information step, then the registration
     // members of Api into the profile. Throws the first failure.
     QCoro::Task<void> makeJsonFileAndFillin();
-    // Sends the battery record of Api::instance() (defined with the battery code).
+    // Sends the battery record of Api::instance() (postBatteryRecord).
     QCoro::Task<QString> saveBatteryRecord();
 };
