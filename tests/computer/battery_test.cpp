@@ -30,8 +30,8 @@ QString reportText(const QByteArray &bytes)
     return batteryReportText(platform::BatteryReport { true, bytes });
 }
 
-// Caps the address space at what the process holds now plus `bytes`.
-void limitAddressSpaceGrowth(rlim_t bytes)
+// Caps the address space at what the process holds now plus `bytes` (unused under AddressSanitizer).
+[[maybe_unused]] void limitAddressSpaceGrowth(rlim_t bytes)
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
     ASSERT_TRUE(statm.open(QIODevice::ReadOnly));
