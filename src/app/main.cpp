@@ -132,8 +132,12 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
         // The result is out before a send begins: a slow server holds back only the exit.
         out.flush();
         err.flush();
-        if (cli::selfTestAlertsQueued())
+        if (cli::selfTestAlertsQueued()) {
+            // A failed send is the error log's, as collect's: what was printed stays as it is
+            // (--log --json prints JSON only).
+            records::keepLogsOffConsole();
             cli::sendQueuedNotifications();
+        }
         return result;
     }
     if (std::holds_alternative<cli::Metrics>(command))

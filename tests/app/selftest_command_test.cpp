@@ -381,6 +381,10 @@ TEST(SelfTestCommand, AFailedTestsAlertGoesToTheTargetsOnce)
         EXPECT_EQ(run.exitCode, c.sentInAll == 0 ? 0 : 1) << run.err.toStdString();
         EXPECT_EQ(run.out.contains(kAtaAlert), c.sentInAll == 1) << run.out.toStdString();
         EXPECT_EQ(http.received().size(), c.sentAtOnce);
+        // A refused send is told in the error log only: the alert stays the last line printed.
+        if (c.sentInAll == 1) {
+            EXPECT_EQ(run.out.split(u'\n', Qt::SkipEmptyParts).last(), kAtaAlert) << run.out.toStdString();
+        }
 
         EXPECT_EQ(drive.run({ "notify", "--send" }).exitCode, 0);
         const QList<nlohmann::json> posts = http.received();
