@@ -20,6 +20,7 @@
 #include "screens/drive_history_dialog.h"
 #include "screens/hardware_info_screen.h"
 #include "screens/home_page.h"
+#include "screens/self_test_monitor.h"
 #include "screens/sign_in_page.h"
 #include "shell/font_database.h"
 #include "shell/message_dialog.h"
@@ -101,6 +102,12 @@ GuiShell::GuiShell(platform::SingleInstance *instance)
         m_notifySend.run();
         showAlerts(worstFirst);
     });
+    // A self-test's end is stored by the window itself: the sending process queues its alert.
+    QObject::connect(&screens::SelfTestMonitor::instance(), &screens::SelfTestMonitor::alertStored, &m_window,
+        [this](qint64 alertId) {
+            m_notifySend.queue({ alertId });
+            m_notifySend.run();
+        });
     m_alertSpacing.setSingleShot(true);
     QObject::connect(&m_alertSpacing, &QTimer::timeout, &m_window, [this] { showNextAlert(); });
     useProgramLocale();

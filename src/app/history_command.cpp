@@ -1,6 +1,7 @@
 #include "history_command.h"
 
 #include "app/notify_command.h"
+#include "app/selftest_command.h"
 #include "history/history_pass.h"
 #include "history/history_store.h"
 #include "history/history_writer.h"
@@ -259,9 +260,12 @@ void recordCollectPasses(QTextStream &out, QTextStream &err)
         try {
             records::makeDataFolder();
             history::HistoryStore store(history::HistoryStore::defaultPath());
-            const QList<history::StoredAlert> raised
-                = store.record(history::readingsOfPass(drives, QDateTime::currentMSecsSinceEpoch()),
-                    history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+            const QList<history::Reading> readings
+                = history::readingsOfPass(drives, QDateTime::currentMSecsSinceEpoch());
+            QList<history::StoredAlert> raised = store.record(
+                readings, history::TemperatureLimits::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+            // The hourly run also keeps the self-tests that ended since, watched or not.
+            raised += keepUnwatchedSelfTests(store, readings, err);
             QList<qint64> ids;
             for (const history::StoredAlert &alert : raised) {
                 out << terminalText(alert.alert.text) << '\n';

@@ -127,8 +127,19 @@ int runCommand(int argc, char *argv[], const cli::Command &command)
         }
         return cli::runRecordHistory(*record, in, out, err);
     }
-    if (const auto *selfTest = std::get_if<cli::SelfTest>(&command))
-        return cli::runSelfTest(*selfTest, out, err);
+    if (const auto *selfTest = std::get_if<cli::SelfTest>(&command)) {
+        const int result = cli::runSelfTest(*selfTest, out, err);
+        // The result is out before a send begins: a slow server holds back only the exit.
+        out.flush();
+        err.flush();
+        if (cli::selfTestAlertsQueued()) {
+            // A failed send is the error log's, as collect's: what was printed stays as it is
+            // (--log --json prints JSON only).
+            records::keepLogsOffConsole();
+            cli::sendQueuedNotifications();
+        }
+        return result;
+    }
     if (std::holds_alternative<cli::Metrics>(command))
         return cli::runMetrics(out, err);
     if (const auto *notify = std::get_if<cli::Notify>(&command))

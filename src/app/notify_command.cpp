@@ -3,6 +3,7 @@
 #include "history/history_store.h"
 #include "notify/notify_config.h"
 #include "notify/notify_module.h"
+#include "notify/queued_send_process.h"
 #include "records/logger.h"
 
 #include <QFileInfo>
@@ -49,11 +50,23 @@ std::optional<QString> parseNotifyArguments(const QStringList &arguments, Notify
     }
     if (arguments.first() == QLatin1String("--send")) {
         notify.mode = Notify::Mode::Send;
-        for (const QString &argument : arguments.mid(1)) {
-            // Not in the help: the window's sender passes it.
-            if (argument != QLatin1String("--relay-log") || notify.relayLog)
+        // Not in the help: the window's sender passes them.
+        for (qsizetype i = 1; i < arguments.size(); ++i) {
+            const QString &argument = arguments.at(i);
+            if (argument == QLatin1String(notify::kQueueOption) && notify.queue.isEmpty() && i + 1 < arguments.size()) {
+                for (const QString &id : arguments.at(++i).split(u',')) {
+                    bool ok = false;
+                    const qint64 number = id.toLongLong(&ok);
+                    if (!ok || number <= 0)
+                        return QStringLiteral("notify: %1 takes alert numbers, not '%2'")
+                            .arg(QLatin1String(notify::kQueueOption), id);
+                    notify.queue.append(number);
+                }
+            } else if (argument == QLatin1String("--relay-log") && !notify.relayLog) {
+                notify.relayLog = true;
+            } else {
                 return QStringLiteral("notify: unexpected argument '%1'").arg(argument);
-            notify.relayLog = true;
+            }
         }
         return std::nullopt;
     }
@@ -66,6 +79,9 @@ int runNotify(const Notify &command, QTextStream &out, QTextStream &err)
         return notify::testTargets(command.target, out, err);
     if (command.relayLog)
         records::Logger::relayToParent();
+    // The window stored these itself (a self-test's end); the history is there, its schema up.
+    if (!command.queue.isEmpty() && QFileInfo::exists(history::HistoryStore::defaultPath()))
+        queueNotifications(history::HistoryStore::defaultPath(), command.queue);
     sendQueuedNotifications();
     return 0;
 }

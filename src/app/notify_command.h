@@ -15,6 +15,7 @@ struct Notify {
     Mode mode = Mode::Test;
     QString target; // --test: only this target
     bool relayLog = false; // the window's sender: error-log lines go to the window
+    QList<qint64> queue; // --send: alerts the window stored itself, queued before the send
 };
 
 // nullopt when the arguments after "notify" are good, else the one-line error.

@@ -2,9 +2,11 @@
 
 #include "drives/drive_library.h"
 #include "drives/drive_summary.h"
+#include "history/history_pass.h"
 #include "history/history_store.h"
 #include "history/reading_of_drive.h"
 #include "history/self_test_of_drive.h"
+#include "notify_command.h"
 #include "platform/platform.h"
 #include "records/data_folder.h"
 
@@ -76,8 +78,10 @@ QString lbaText(const std::optional<qint64> &lba)
     return lba ? QString::number(*lba) : QStringLiteral("-");
 }
 
-// Keeps a finished test in the history; prints its alert. A history that cannot be written
-// costs one line, never the test's own result.
+bool g_alertsQueued = false;
+
+// Keeps a finished test in the history; prints its alert and queues it for the e-mail and
+// webhook targets. A history that cannot be written costs one line, never the test's own result.
 void keep(const Target &target, const SelfTestLogEntry &entry, QTextStream &out, QTextStream &err)
 {
     try {
@@ -85,8 +89,11 @@ void keep(const Target &target, const SelfTestLogEntry &entry, QTextStream &out,
         history::HistoryStore store(history::HistoryStore::defaultPath());
         const history::SelfTestRecorded recorded = store.recordSelfTest(
             history::selfTestRecordOf(target.identity, entry, QDateTime::currentMSecsSinceEpoch()));
-        if (recorded.alert)
+        if (recorded.alert) {
             out << recorded.alert->alert.text << '\n';
+            queueNotifications(store.path(), { recorded.alert->id });
+            g_alertsQueued = true;
+        }
     } catch (const std::exception &error) {
         err << "zovrek: selftest: the result was not kept in the history: "
             << QString::fromUtf8(error.what()).simplified() << '\n';
@@ -228,6 +235,55 @@ Json logJson(const Target &target, const SelfTestStatus &status)
         { "disk", target.summary.disk.toStdString() }, { "offered", offered }, { "running", running }, { "log", log } };
 }
 
+// A drive's newest finished log entry, kept in `store` when the history lacks it; the alert it
+// raised, if any. Throws HistoryError.
+std::optional<history::StoredAlert> keepNewestEntry(
+    history::HistoryStore &store, const history::Reading &drive, const SelfTestStatus &status, qint64 now)
+{
+    if (status.state != SelfTestStatus::State::Idle || status.log.isEmpty()
+        || status.log.constFirst().result == SelfTestResult::Running)
+        return std::nullopt;
+    history::SelfTestRecord test = history::selfTestRecordOf(drive.drive, status.log.constFirst(), now);
+    const QList<history::SelfTestRecord> kept = store.selfTests(drive.drive.key());
+    for (const history::SelfTestRecord &earlier : kept) {
+        if (earlier.entryKey() == test.entryKey())
+            return std::nullopt;
+    }
+    // The drive's hours when the history first read it; this reading's for a drive read first now.
+    std::optional<qint64> firstReadHours = drive.counter(history::Counter::PowerOnHours);
+    for (const history::Reading &reading : store.readings(drive.drive.serial)) {
+        if (reading.drive.key() == drive.drive.key()) {
+            firstReadHours = reading.counter(history::Counter::PowerOnHours);
+            break;
+        }
+    }
+    test.raisesAlert = history::unwatchedSelfTestIsNews(test.powerOnHours, firstReadHours, !kept.isEmpty());
+    return store.recordSelfTest(test).alert;
+}
+
+// `--log` keeps what it shows: a test that ended while no one watched is kept like one that was
+// waited for. The listing itself stays as it was; a fault costs one line.
+void keepShownEntry(const Target &target, const SelfTestStatus &status, QTextStream &err)
+{
+    if (status.state != SelfTestStatus::State::Idle || status.log.isEmpty())
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QList<history::Reading> readings = history::readingsOfPass({ target.drive }, now);
+    history::Reading drive = readings.isEmpty() ? history::Reading {} : readings.constFirst();
+    drive.drive = target.identity;
+    try {
+        records::makeDataFolder();
+        history::HistoryStore store(history::HistoryStore::defaultPath());
+        if (const std::optional<history::StoredAlert> alert = keepNewestEntry(store, drive, status, now)) {
+            queueNotifications(store.path(), { alert->id });
+            g_alertsQueued = true;
+        }
+    } catch (const std::exception &error) {
+        err << "zovrek: selftest: the drive's last self-test was not kept in the history: "
+            << QString::fromUtf8(error.what()).simplified() << '\n';
+    }
+}
+
 int showLog(const Target &target, bool json, QTextStream &out, QTextStream &err)
 {
     const SelfTestStatus status = driveSelfTests().status(target.drive.serialNumber, DriveWake::MayWake);
@@ -235,16 +291,20 @@ int showLog(const Target &target, bool json, QTextStream &out, QTextStream &err)
         err << "zovrek: selftest: " << target.identity.label() << ": " << status.message << '\n';
         return 1;
     }
+    keepShownEntry(target, status, err);
     if (json) {
         out << QString::fromStdString(logJson(target, status).dump(2, ' ', false, Json::error_handler_t::replace))
             << '\n';
         return 0;
     }
     out << target.identity.label() << '\n';
-    if (status.state == SelfTestStatus::State::InProgress)
-        out << "Running: " << selfTestKindName(status.runningKind) << " self-test"
+    if (status.state == SelfTestStatus::State::InProgress) {
+        // An ATA drive does not say which kind of test it runs.
+        const QString kind = selfTestKindName(status.runningKind);
+        out << "Running: " << (kind.isEmpty() ? QString() : kind + u' ') << "self-test"
             << (status.percentRemaining ? QStringLiteral(", %1% remaining").arg(*status.percentRemaining) : QString())
             << '\n';
+    }
     if (status.log.isEmpty()) {
         out << "The drive's self-test log is empty.\n";
         return 0;
@@ -293,6 +353,36 @@ int runAll(const QList<Target> &targets, SelfTestKind kind, QTextStream &out, QT
 }
 
 } // namespace
+
+bool selfTestAlertsQueued()
+{
+    return g_alertsQueued;
+}
+
+QList<history::StoredAlert> keepUnwatchedSelfTests(
+    history::HistoryStore &store, const QList<history::Reading> &readings, QTextStream &err)
+{
+    QList<history::StoredAlert> raised;
+    if (!driveSelfTests().available())
+        return raised;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const history::Reading &reading : readings) {
+        // A drive known without a serial number cannot be asked for its log.
+        if (reading.drive.serial.isEmpty())
+            continue;
+        // As the polls ask: a sleeping disk answers nothing and stays asleep; a drive without
+        // self-tests (or one this library cannot reach) is left out without a word.
+        const SelfTestStatus status = driveSelfTests().status(reading.drive.serial, DriveWake::LeaveAsleep);
+        try {
+            if (const std::optional<history::StoredAlert> alert = keepNewestEntry(store, reading, status, now))
+                raised.append(*alert);
+        } catch (const std::exception &error) {
+            err << "zovrek: collect: the last self-test of " << reading.drive.label()
+                << " was not kept: " << QString::fromUtf8(error.what()).simplified() << '\n';
+        }
+    }
+    return raised;
+}
 
 SelfTestKind scheduledSelfTestKind(const QDate &day)
 {

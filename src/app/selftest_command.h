@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drives/drive_self_tests.h"
+#include "history/history_store.h"
 
 #include <QDate>
 #include <QString>
@@ -31,5 +32,17 @@ std::optional<QString> parseSelfTestArguments(const QStringList &arguments, Self
 // 0 when the command was done (with --wait: the test passed), 1 when the drive refused it or
 // the test failed or was aborted, each with one line why on `err`.
 int runSelfTest(const SelfTest &selfTest, QTextStream &out, QTextStream &err);
+
+// Whether this run queued an alert for the e-mail and webhook targets: the run sends the queue
+// once its result is out.
+bool selfTestAlertsQueued();
+
+// For each drive of a pass just read (`readings`), the newest finished entry of its self-test
+// log that the history does not hold yet: a test that ended while no one watched (started
+// without --wait, by a window closed since, by another tool). Kept in `store`; a failure raises
+// its alert only when unwatchedSelfTestIsNews says it is news. A sleeping disk is not woken;
+// one drive's fault costs one line on `err`. Returns the alerts raised.
+QList<history::StoredAlert> keepUnwatchedSelfTests(
+    history::HistoryStore &store, const QList<history::Reading> &readings, QTextStream &err);
 
 } // namespace cli

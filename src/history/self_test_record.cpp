@@ -43,6 +43,14 @@ QString selfTestAlertText(const SelfTestRecord &test)
     return text;
 }
 
+bool unwatchedSelfTestIsNews(
+    std::optional<int> entryHours, std::optional<qint64> firstReadHours, bool historyHoldsATestOfTheDrive)
+{
+    if (historyHoldsATestOfTheDrive)
+        return true;
+    return entryHours && firstReadHours && *entryHours >= *firstReadHours;
+}
+
 QString selfTestReportLine(const std::optional<SelfTestRecord> &test)
 {
     if (!test)

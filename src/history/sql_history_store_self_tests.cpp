@@ -50,7 +50,7 @@ SelfTestRecorded SqlHistoryStore::recordSelfTest(const SelfTestRecord &test)
             throw HistoryError(insert.lastError().text().toStdString());
         recorded.added = insert.numRowsAffected() > 0;
         const QString text = selfTestAlertText(test);
-        if (recorded.added && !text.isEmpty()) {
+        if (recorded.added && test.raisesAlert && !text.isEmpty()) {
             Alert alert { kAlertKind, kAlertKind, QString(), test.result, text, test.entryKey() };
             QSqlQuery insertAlert(db);
             insertAlert.prepare(QStringLiteral("INSERT INTO alerts (drive_id, time, kind, attribute, before, after, "

@@ -143,7 +143,8 @@ const QStringList &alertKinds()
 {
     static const QStringList kinds { QStringLiteral("health"), QStringLiteral("critical issue"),
         QStringLiteral("reallocated"), QStringLiteral("pending"), QStringLiteral("uncorrectable"),
-        QStringLiteral("media errors"), QStringLiteral("verdict"), QStringLiteral("temperature") };
+        QStringLiteral("media errors"), QStringLiteral("verdict"), QStringLiteral("temperature"),
+        QStringLiteral("self-test") };
     return kinds;
 }
 

@@ -42,7 +42,15 @@ void QueuedSendProcess::run()
             childEnded();
     });
     m_child->setProgram(m_program);
-    m_child->setArguments({ QStringLiteral("notify"), QStringLiteral("--send"), QStringLiteral("--relay-log") });
+    QStringList arguments { QStringLiteral("notify"), QStringLiteral("--send"), QStringLiteral("--relay-log") };
+    if (!m_toQueue.isEmpty()) {
+        QStringList ids;
+        for (const qint64 id : std::as_const(m_toQueue))
+            ids.append(QString::number(id));
+        arguments << QLatin1String(kQueueOption) << ids.join(u',');
+        m_toQueue.clear();
+    }
+    m_child->setArguments(arguments);
     platform::startInOwnGroup(*m_child);
 }
 

@@ -159,6 +159,8 @@ void SelfTestMonitor::finished(
                 store.markNotified({ (*alert)->id });
         },
         [this, writer, alert, serial] {
+            if (*alert)
+                Q_EMIT alertStored((*alert)->id);
             if (*alert && writer && writer->notify())
                 writer->notify()({ { (*alert)->id, (*alert)->alert.kind, (*alert)->driveKey, (*alert)->model,
                     (*alert)->alert.text } });

@@ -53,6 +53,9 @@ Q_SIGNALS:
     void refused(const QString &serial, const QString &why);
     // A finished test was kept in the history.
     void recorded(const QString &serial);
+    // A failed test's alert was stored by the window itself, before it is shown: whoever sends
+    // alerts beyond the tray queues it (the passes' alerts are queued by their writing process).
+    void alertStored(qint64 alertId);
 
 private:
     SelfTestMonitor();

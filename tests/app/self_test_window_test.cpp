@@ -11,13 +11,16 @@
 #include "screens/self_test_monitor.h"
 #include "screens/self_test_section.h"
 #include "state/api.h"
+#include "support/local_notify_server.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -188,6 +191,51 @@ TEST_P(SelfTestWindowTest, StartWatchAndKeepAFailedTest)
     ASSERT_EQ(store.alerts().size(), 1);
     EXPECT_EQ(store.alerts()[0].alert.kind, QStringLiteral("self-test"));
     dialog->close();
+}
+
+// The alert of a test the window watched goes the way of the window's other alerts: its
+// sending process queues it for the targets and sends it, once.
+TEST_P(SelfTestWindowTest, AFailedTestsAlertReachesTheWebhook)
+{
+    const bool nvme = QByteArray(GetParam()) == "nvme";
+    qputenv("FAKE_SELFTEST_PROTOCOL", GetParam());
+    LocalNotifyServer http({ QStringLiteral("http") });
+    ASSERT_GT(http.port, 0);
+    const QString config = m_data.filePath(QStringLiteral("notify.conf"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[target hook]\ntype = webhook\nurl = http://127.0.0.1:%1/hook\nformat = json\n"
+                              "min-kind = self-test\n")
+                   .arg(http.port)
+                   .toUtf8());
+    file.close();
+    qputenv("ZOVREK_NOTIFY_CONFIG", config.toUtf8());
+    const QString alert = nvme
+        ? QStringLiteral("Self-test of CT250P2SSD8 (REDACTED) failed: failed segments at LBA 1234567")
+        : QStringLiteral("Self-test of ST3000DM001-1ER166 (Z501MAQ5) failed: read failure at LBA 1234567");
+
+    screens::DriveCard *driveCard = card();
+    ASSERT_NE(driveCard, nullptr);
+    screens::DriveHistoryDialog *dialog = driveCard->openHistory();
+    ASSERT_NE(dialog, nullptr);
+    auto *section = dialog->findChild<screens::SelfTestSection *>();
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return section->startButton(SelfTestKind::Short)->isVisible(); }));
+    section->startButton(SelfTestKind::Short)->click();
+    ASSERT_TRUE(waitUntil([&] { return !http.received().isEmpty(); })) << "nothing was sent";
+    EXPECT_EQ(m_notified, QStringList { alert });
+    // Nothing of it waits for another send.
+    QProcess send;
+    send.start(QStringLiteral(ZOVREK_BIN_DIR "/zovrek"), { QStringLiteral("notify"), QStringLiteral("--send") });
+    ASSERT_TRUE(send.waitForFinished(60000));
+    EXPECT_EQ(send.exitCode(), 0) << send.readAllStandardError().toStdString();
+    const QList<nlohmann::json> posts = http.received();
+    ASSERT_EQ(posts.size(), 1);
+    const nlohmann::json body = nlohmann::json::parse(posts[0]["body"].get<std::string>());
+    EXPECT_EQ(body["kind"], "self-test");
+    EXPECT_EQ(body["text"], alert.toStdString());
+    dialog->close();
+    qunsetenv("ZOVREK_NOTIFY_CONFIG");
 }
 
 INSTANTIATE_TEST_SUITE_P(AtaAndNvme, SelfTestWindowTest, ::testing::Values("ata", "nvme"));

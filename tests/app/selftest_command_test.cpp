@@ -1,7 +1,9 @@
 // `zovrek selftest` through the real program, with a fake smartctl whose drive tests itself.
 #include "app/cli.h"
+#include "support/local_notify_server.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -38,6 +40,21 @@ public:
     }
 
     void set(const QString &name, const QString &value) { m_environment.insert(name, value); }
+
+    // Alerts of the kind "self-test" go to a JSON webhook on 127.0.0.1:`port`.
+    void sendAlertsTo(int port)
+    {
+        const QString path = m_data.filePath(QStringLiteral("notify.conf"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[target hook]\ntype = webhook\nurl = http://127.0.0.1:%1/hook\nformat = json\n"
+                                  "min-kind = self-test\n")
+                       .arg(port)
+                       .toUtf8());
+        set(QStringLiteral("ZOVREK_NOTIFY_CONFIG"), path);
+        // Retries without seconds of waiting.
+        set(QStringLiteral("ZOVREK_NOTIFY_RETRY_MS"), QStringLiteral("1"));
+    }
     void unset(const QString &name) { m_environment.remove(name); }
 
     QProcess *startZovrek(const QStringList &arguments)
@@ -326,6 +343,155 @@ TEST(SelfTestCommand, TheScheduleSkipsADriveThatIsTesting)
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_TRUE(second.out.contains(QStringLiteral("Skipped ST3000DM001-1ER166 (Z501MAQ5): a self-test is running")))
         << second.out.toStdString();
+}
+
+const QString kAtaAlert
+    = QStringLiteral("Self-test of ST3000DM001-1ER166 (Z501MAQ5) failed: read failure at LBA 1234567");
+
+// The alert texts `alerts` lists for self-tests.
+int selfTestAlerts(FakeDrive &drive)
+{
+    return static_cast<int>(drive.run({ "alerts" }).out.count(QStringLiteral("Self-test of ")));
+}
+
+// The alert of a failed test goes to every target that wants self-tests, once, when the result
+// is out; a send the server refused stays queued and goes with the next one.
+TEST(SelfTestCommand, AFailedTestsAlertGoesToTheTargetsOnce)
+{
+    struct Case {
+        const char *name;
+        const char *outcome;
+        int refusals; // requests the server answers with 503 first
+        qsizetype sentAtOnce;
+        qsizetype sentInAll;
+    };
+    const Case cases[] = {
+        { "failed, taken", "fail", 0, 1, 1 },
+        { "failed, refused three times", "fail", 3, 0, 1 },
+        { "passed", "pass", 0, 0, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalNotifyServer http({ QStringLiteral("http"), QString::number(c.refusals) });
+        ASSERT_GT(http.port, 0);
+        FakeDrive drive(QStringLiteral("ata"));
+        drive.set(QStringLiteral("FAKE_SELFTEST_OUTCOME"), QString::fromLatin1(c.outcome));
+        drive.sendAlertsTo(http.port);
+        const CommandRun run = drive.run({ "selftest", "Z501MAQ5", "short", "--wait" });
+        EXPECT_EQ(run.exitCode, c.sentInAll == 0 ? 0 : 1) << run.err.toStdString();
+        EXPECT_EQ(run.out.contains(kAtaAlert), c.sentInAll == 1) << run.out.toStdString();
+        EXPECT_EQ(http.received().size(), c.sentAtOnce);
+        // A refused send is told in the error log only: the alert stays the last line printed.
+        if (c.sentInAll == 1) {
+            EXPECT_EQ(run.out.split(u'\n', Qt::SkipEmptyParts).last(), kAtaAlert) << run.out.toStdString();
+        }
+
+        EXPECT_EQ(drive.run({ "notify", "--send" }).exitCode, 0);
+        const QList<nlohmann::json> posts = http.received();
+        ASSERT_EQ(posts.size(), c.sentInAll);
+        if (posts.isEmpty())
+            continue;
+        const nlohmann::json body = nlohmann::json::parse(posts[0]["body"].get<std::string>());
+        EXPECT_EQ(body["kind"], "self-test");
+        EXPECT_EQ(body["text"], kAtaAlert.toStdString());
+        EXPECT_EQ(body["serial"], "Z501MAQ5");
+        EXPECT_EQ(drive.run({ "notify", "--send" }).exitCode, 0);
+        EXPECT_EQ(http.received().size(), 1) << "sent once";
+    }
+}
+
+// A test started without --wait ends while no one watches: the next collect, or a look at the
+// drive's log, keeps it with its alert, sent to the targets; the next one adds nothing.
+TEST(SelfTestCommand, ATestThatEndedUnwatchedIsKeptOnce)
+{
+    struct Case {
+        const char *name;
+        QStringList command;
+        bool printsTheAlert; // collect prints the alerts it raised; the log shows the log only
+    };
+    const Case cases[] = {
+        { "collect", { "collect" }, true },
+        { "the log", { "selftest", "Z501MAQ5", "--log" }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalNotifyServer http({ QStringLiteral("http") });
+        ASSERT_GT(http.port, 0);
+        FakeDrive drive(QStringLiteral("ata"));
+        drive.set(QStringLiteral("FAKE_SELFTEST_OUTCOME"), QStringLiteral("fail"));
+        // The drive's next look at its log finds the test ended.
+        drive.set(QStringLiteral("FAKE_SELFTEST_STEPS"), QStringLiteral("0"));
+        drive.sendAlertsTo(http.port);
+        ASSERT_EQ(drive.run({ "selftest", "Z501MAQ5", "long" }).exitCode, 0);
+        EXPECT_EQ(drive.json({ "status", "--json" })[0]["self_test"], nullptr);
+
+        const CommandRun first = drive.run(c.command);
+        EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+        EXPECT_EQ(first.out.contains(kAtaAlert), c.printsTheAlert) << first.out.toStdString();
+        const nlohmann::json kept = drive.json({ "status", "--json" })[0]["self_test"];
+        EXPECT_EQ(kept["type"], "long");
+        EXPECT_EQ(kept["result"], "failed");
+        EXPECT_EQ(selfTestAlerts(drive), 1);
+        const QList<nlohmann::json> posts = http.received();
+        ASSERT_EQ(posts.size(), 1);
+        EXPECT_EQ(nlohmann::json::parse(posts[0]["body"].get<std::string>())["text"], kAtaAlert.toStdString());
+
+        const CommandRun second = drive.run(c.command);
+        EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+        EXPECT_FALSE(second.out.contains(QStringLiteral("Self-test of"))) << second.out.toStdString();
+        EXPECT_EQ(drive.json({ "status", "--json" })[0]["self_test"], kept);
+        EXPECT_EQ(selfTestAlerts(drive), 1);
+        EXPECT_EQ(http.received().size(), 1);
+    }
+}
+
+// A failure of long ago in the log of a drive seen for the first time is kept without an alert;
+// a test that ends unwatched after it is news, whatever hours the drive's log counts.
+TEST(SelfTestCommand, AnOldFailureFoundAtTheFirstLookRaisesNoAlert)
+{
+    LocalNotifyServer http({ QStringLiteral("http") });
+    ASSERT_GT(http.port, 0);
+    FakeDrive drive(QStringLiteral("ata"));
+    drive.set(QStringLiteral("FAKE_SELFTEST_OUTCOME"), QStringLiteral("fail"));
+    drive.set(QStringLiteral("FAKE_SELFTEST_STEPS"), QStringLiteral("0"));
+    // Logged at 20000 hours; the drive has run 27205.
+    drive.set(QStringLiteral("FAKE_SELFTEST_HOURS"), QStringLiteral("20000"));
+    drive.sendAlertsTo(http.port);
+    ASSERT_EQ(drive.run({ "selftest", "Z501MAQ5", "long" }).exitCode, 0);
+
+    const CommandRun first = drive.run({ "collect" });
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_FALSE(first.out.contains(QStringLiteral("Self-test of"))) << first.out.toStdString();
+    EXPECT_EQ(drive.json({ "status", "--json" })[0]["self_test"]["result"], "failed");
+    EXPECT_EQ(selfTestAlerts(drive), 0);
+    EXPECT_TRUE(http.received().isEmpty());
+
+    ASSERT_EQ(drive.run({ "selftest", "Z501MAQ5", "short" }).exitCode, 0);
+    const CommandRun second = drive.run({ "collect" });
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains(kAtaAlert)) << second.out.toStdString();
+    EXPECT_EQ(drive.json({ "status", "--json" })[0]["self_test"]["type"], "short");
+    EXPECT_EQ(selfTestAlerts(drive), 1);
+    EXPECT_EQ(http.received().size(), 1);
+}
+
+// A running test whose kind the drive does not tell (ATA never does) is named by what it is.
+TEST(SelfTestCommand, TheLogNamesTheRunningTest)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        { "ata", "Running: self-test, 90% remaining\n" },
+        { "nvme", "Running: long self-test, 90% remaining\n" },
+    };
+    for (const auto &[protocol, line] : cases) {
+        SCOPED_TRACE(protocol);
+        FakeDrive drive(QString::fromLatin1(protocol));
+        drive.set(QStringLiteral("FAKE_SELFTEST_STEPS"), QStringLiteral("100000"));
+        const QString serial = QByteArray(protocol) == "ata" ? QStringLiteral("Z501MAQ5") : QStringLiteral("REDACTED");
+        ASSERT_EQ(drive.run({ QStringLiteral("selftest"), serial, QStringLiteral("long") }).exitCode, 0);
+        const CommandRun log = drive.run({ QStringLiteral("selftest"), serial, QStringLiteral("--log") });
+        EXPECT_EQ(log.exitCode, 0) << log.err.toStdString();
+        EXPECT_TRUE(log.out.contains(QString::fromLatin1(line))) << log.out.toStdString();
+    }
 }
 
 TEST(SelfTestCommand, TheScheduleRunsTheExtendedTestInTheFirstWeek)

@@ -155,8 +155,9 @@ TEST(CollectCommand, OnePassThatLeavesSleepingDisksAsleep)
     QFile runs(work.filePath(QStringLiteral("runs.txt")));
     ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = runs.readAll().split('\n');
+    // Then the self-test log of the disk that is awake, asked without waking it; none of the sleeping one.
     const QList<QByteArray> expected { "--scan-open --json", "--json -x -n standby -d sat /dev/sda",
-        "--json -x -n standby -d sat /dev/sdi", "" };
+        "--json -x -n standby -d sat /dev/sdi", "--json -n standby -c -l selftest -d sat /dev/sda", "" };
     EXPECT_EQ(lines, expected);
 
     const std::optional<std::string> dataLog

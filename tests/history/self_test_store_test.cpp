@@ -72,6 +72,45 @@ TEST(SelfTestStore, KeepsEachTestOnceAndAlertsANewFailureOnce)
     ASSERT_EQ(store.unnotifiedAlerts().size(), 1);
 }
 
+// A failure found in the log that is no news is kept all the same, without an alert.
+TEST(SelfTestStore, AFailureThatIsNoNewsIsKeptWithoutAnAlert)
+{
+    application();
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(QStringLiteral("History.db")));
+    SelfTestRecord old = test(QStringLiteral("long"), QStringLiteral("failed"), 7, 20000, 99);
+    old.raisesAlert = false;
+    const auto kept = store.recordSelfTest(old);
+    EXPECT_TRUE(kept.added);
+    EXPECT_FALSE(kept.alert);
+    EXPECT_EQ(store.selfTests().size(), 1);
+    EXPECT_TRUE(store.alerts().isEmpty());
+}
+
+// Whether a test found ended in a drive's log is told: only when it ended since the history
+// first read the drive, or after a test the history holds.
+TEST(SelfTestStore, AnUnwatchedTestIsNewsOnlyWhenItEndedSinceTheFirstReading)
+{
+    struct Case {
+        const char *name;
+        std::optional<int> entryHours;
+        std::optional<qint64> firstReadHours;
+        bool held;
+        bool news;
+    };
+    const Case cases[] = {
+        { "ended since the first reading", 27210, 27205, false, true },
+        { "ended in the hour of the first reading", 27205, 27205, false, true },
+        { "ended before the first reading", 20000, 27205, false, false },
+        { "before, but after a kept test", 20001, 27205, true, true },
+        { "a log without hours", std::nullopt, 27205, false, false },
+        { "a drive without hours", 27210, std::nullopt, false, false },
+        { "no hours, after a kept test", std::nullopt, std::nullopt, true, true },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(history::unwatchedSelfTestIsNews(c.entryHours, c.firstReadHours, c.held), c.news) << c.name;
+}
+
 TEST(SelfTestStore, ADatabaseOfTheVersionBeforeGainsTheTable)
 {
     application();

@@ -420,9 +420,11 @@ TEST(CollectTextfile, TheMetricsComeFromTheCollectionsOwnPass)
 
     QFile runs(collect.work.filePath(QStringLiteral("runs.txt")));
     ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    // Then each drive's self-test log, asked without waking it.
     EXPECT_EQ(runs.readAll().split('\n'),
         (QList<QByteArray> { "--scan-open --json", "--json -x -n standby -d sat /dev/sda",
-            "--json -x -n standby -d sat /dev/sdb", "" }));
+            "--json -x -n standby -d sat /dev/sdb", "--json -n standby -c -l selftest -d sat /dev/sda",
+            "--json -n standby -c -l selftest -d sat /dev/sdb", "" }));
     const QByteArray exposition = collect.textfile();
     EXPECT_EQ(exposition.count("\nzovrek_drive_info{"), 2) << exposition.toStdString();
     EXPECT_TRUE(

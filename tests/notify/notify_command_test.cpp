@@ -2,6 +2,7 @@
 #include "history/history_writer.h"
 #include "notify/queued_send_process.h"
 #include "state/api.h"
+#include "support/local_notify_server.h"
 #include "support/spin_until.h"
 #include "support/zovrek_run.h"
 
@@ -62,46 +63,7 @@ struct Certificates {
     bool ok = false;
 };
 
-// notify_servers.py under Debian's own Python, where python3-aiosmtpd lives; what it received,
-// one JSON object per message or request.
-class LocalServer {
-public:
-    explicit LocalServer(const QStringList &arguments)
-    {
-        m_out = m_dir.filePath(QStringLiteral("received"));
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-            QStringList { QStringLiteral(ZOVREK_NOTIFY_SERVERS), arguments.first(), m_out } + arguments.mid(1));
-        while (m_process.waitForReadyRead(30000)) {
-            if (m_process.canReadLine()) {
-                port = m_process.readLine().trimmed().toInt();
-                break;
-            }
-        }
-    }
-    ~LocalServer()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    QList<Json> received() const
-    {
-        QList<Json> entries;
-        QFile file(m_out);
-        if (!file.open(QIODevice::ReadOnly))
-            return entries;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (!line.isEmpty())
-                entries.append(Json::parse(line.toStdString()));
-        }
-        return entries;
-    }
-    int port = 0;
-
-private:
-    QTemporaryDir m_dir;
-    QString m_out;
-    QProcess m_process;
-};
+using LocalServer = LocalNotifyServer;
 
 // The settings the program reads, for one test.
 class Environment {

@@ -79,6 +79,9 @@ TEST(NotifyConfig, AFaultSkipsItsTargetOnly)
             kFile + ":4: unknown format 'xml' (json, ntfy or slack); target 'bad' skipped" },
         { "unknown alert kind", mail + "to = a@b\nmin-kind = health, noise\n", false,
             kFile + ":6: unknown alert kind 'noise'; target 'bad' skipped" },
+        // A failed self-test is a kind of its own: only the word beside it is unknown.
+        { "self-test beside an unknown kind", mail + "to = a@b\nmin-kind = self-test, temperature, noise\n", false,
+            kFile + ":6: unknown alert kind 'noise'; target 'bad' skipped" },
         { "quiet hours", mail + "to = a@b\nquiet = late\n", false,
             kFile + ":6: quiet is HH:MM-HH:MM, not 'late'; target 'bad' skipped" },
         { "tls", mail + "to = a@b\ntls = maybe\n", false,
