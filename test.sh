@@ -16,10 +16,8 @@ scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZOVREK_SANITIZE=ON -D
   -DZOVREK_BUILD_BENCH=OFF "${werror[@]}"
 # fast_unwind_on_malloc=0: Debian's libraries have no frame pointers, so the fast unwinder
 # stops a leak's stack at the first library frame, and a suppression could then only name a
-# whole library. detect_odr_violation=1: the report module carries code the program also
-# holds and binds to the program's copy; GCC's ASan reports every such pair, so only pairs
-# of different sizes, real clashes, fail.
-export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:detect_odr_violation=1
+# whole library.
+export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The native libraries' tests run with no suppression at all: every record the libraries
 # allocate must come back through their free entries.

@@ -1,6 +1,6 @@
 // The report module's two entries, looked up by name when the program first needs them.
-// Everything the module shares with the program (the Api, the logs, the settings) binds
-// to the program's own copy: the program exports its symbols.
+// Everything the module shares with the program (the Api, the logs, the settings) it takes
+// from the core library the program runs on, so a process holds one copy of each.
 #include "app/report_command.h"
 #include "screens/page_services.h"
 #include "screens/report_page.h"

@@ -126,14 +126,8 @@ HardwareFacts gatherHardwareFacts(platform::BindingSet set, const std::optional<
         getDriveInfo(buffer.data(), bufferSize);
     }
     // The facts are read once at start and again when the hardware page opens: the library
-    // is not kept in memory between (it stays while another caller still holds it). Under
-    // AddressSanitizer it stays: the sanitizer keeps the descriptors of every library's
-    // globals in one list and never drops an unloaded library's; a module loaded later with
-    // globals the program also defines (the report module) walks that list in its
-    // one-definition check and reads the unloaded library's freed descriptors.
-#ifndef __SANITIZE_ADDRESS__
+    // is not kept in memory between (it stays while another caller still holds it).
     library.unload();
-#endif
     const QByteArray bytes(buffer.data(), static_cast<qsizetype>(strnlen(buffer.data(), buffer.size())));
     QStringDecoder decoder(QStringConverter::Utf8);
     const QString text = decoder.decode(bytes);

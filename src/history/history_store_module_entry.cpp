@@ -1,6 +1,6 @@
 // The history module's entry, looked up by name when the program opens its first store.
-// What the store shares with the program (the logs, the Api, the error types) binds to the
-// program's own copy: the program exports its symbols.
+// What the store shares with the program (the logs, the Api, the error types) it takes from
+// the core library the program runs on, so a process holds one copy of each.
 #include "sql_history_store.h"
 
 #include <QtGlobal>
