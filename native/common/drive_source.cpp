@@ -75,19 +75,25 @@ namespace {
 // the library's own tests run without that program.
 using GroupHook = void (*)(int);
 struct GroupHooks {
+    void (*starting)() = nullptr;
     GroupHook started = nullptr;
     GroupHook ended = nullptr;
 };
 
 const GroupHooks &groupHooks()
 {
-    static const GroupHooks hooks { reinterpret_cast<GroupHook>(dlsym(RTLD_DEFAULT, "zovrekChildGroupStarted")),
-        reinterpret_cast<GroupHook>(dlsym(RTLD_DEFAULT, "zovrekChildGroupEnded")) };
+    static const GroupHooks hooks = [] {
+        GroupHooks found { reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "zovrekChildGroupStarting")),
+            reinterpret_cast<GroupHook>(dlsym(RTLD_DEFAULT, "zovrekChildGroupStarted")),
+            reinterpret_cast<GroupHook>(dlsym(RTLD_DEFAULT, "zovrekChildGroupEnded")) };
+        // All three or none: a start announced is always completed.
+        return found.starting && found.started && found.ended ? found : GroupHooks {};
+    }();
     return hooks;
 }
 
-// The signals that end the program: held back from the moment the child exists until its
-// group is known, so that no child is left behind by a signal in between.
+// The signals that end the program: held back on this thread from the announced start until
+// the child's group is known; the program's handler, on another thread, waits for it.
 sigset_t endingSignals()
 {
     sigset_t set;
@@ -143,10 +149,12 @@ ProcessResult runProcess(const std::vector<std::string> &arguments, std::chrono:
 
     sigset_t before;
     pthread_sigmask(SIG_BLOCK, &ending, &before);
+    if (groupHooks().starting)
+        groupHooks().starting();
     pid_t pid = 0;
     int spawnError = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    if (spawnError == 0 && groupHooks().started)
-        groupHooks().started(pid);
+    if (groupHooks().started)
+        groupHooks().started(spawnError == 0 ? pid : 0);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);

@@ -7,9 +7,15 @@ class QProcess;
 // The process groups of the programs the drive libraries run (smartctl, lsblk) and of the
 // window's own children (the history writer, the maintenance script). A Ctrl-C, a SIGTERM, a
 // hang-up or the program's exit ends them together with this program, wherever the program
-// is waiting: a hung smartctl or script is never left behind. The libraries find the two C entry points by name in
-// the program (they run without them in their own tests).
+// is waiting: a hung smartctl or script is never left behind. The libraries find the C entry
+// points by name in the program (they run without them in their own tests).
+//
+// A start is announced before the child exists and completed with its group (0 when nothing
+// started), from a thread that holds the ending signals back in between: an ending signal
+// handled on another thread meanwhile waits for the group, so no child escapes through the
+// moment between its fork and its entry in the table.
 extern "C" {
+void zovrekChildGroupStarting();
 void zovrekChildGroupStarted(int group);
 void zovrekChildGroupEnded(int group);
 }

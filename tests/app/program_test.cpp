@@ -69,6 +69,12 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("PROGRAMDATA"), m_data.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        // A session names its bus; where none is named and a display is, the D-Bus library forks
+        // the program to start one. Under AddressSanitizer that child of a threaded program can
+        // hang in malloc before it runs anything, and the window waits on it for ever. Here the
+        // bus is named and absent, as on a desktop whose bus has gone.
+        environment.insert(
+            QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_runtime.path() + "/bus");
         environment.insert(QStringLiteral("ZOVREK_SMART_CAPTURE"), QStringLiteral(ZOVREK_FIXTURES "/smartctl"));
         environment.insert(QStringLiteral("ZOVREK_DOWNLOAD_URL"), hosts);
         environment.insert(QStringLiteral("ZOVREK_API_URL"), hosts);
@@ -201,13 +207,17 @@ TEST_F(ProgramTest, AHangingScriptEndsWithTheWindow)
         std::chrono::seconds(120)))
         << output(program).toStdString();
     ASSERT_EQ(program->state(), QProcess::Running) << output(program).toStdString();
-    const auto running = [](qint64 pid) {
+    // The state follows the name in parentheses; a zombie has ended and waits to be reaped.
+    const auto stateOf = [](qint64 pid) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
-            return false;
+            return QByteArray("gone");
         const QByteArray text = stat.readAll();
-        // The state follows the name in parentheses; a zombie has ended and waits to be reaped.
-        return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+        return text.mid(text.lastIndexOf(')') + 2, 1);
+    };
+    const auto running = [&](qint64 pid) {
+        const QByteArray state = stateOf(pid);
+        return state != "gone" && state != "Z";
     };
     const qint64 scriptPid = pidIn(pidFile);
     const qint64 childPid = pidIn(childPidFile);
@@ -218,7 +228,8 @@ TEST_F(ProgramTest, AHangingScriptEndsWithTheWindow)
     ASSERT_TRUE(program->waitForFinished(30000));
     EXPECT_EQ(program->exitStatus(), QProcess::CrashExit) << "the signal ended the window";
     EXPECT_TRUE(spinUntil([&] { return !running(scriptPid) && !running(childPid); }, std::chrono::seconds(10)))
-        << "the script and its child outlived the window";
+        << "the script and its child outlived the window: script " << stateOf(scriptPid).toStdString() << ", child "
+        << stateOf(childPid).toStdString();
     for (const qint64 pid : { scriptPid, childPid })
         if (running(pid))
             ::kill(static_cast<pid_t>(pid), SIGKILL);
