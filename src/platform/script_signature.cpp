@@ -247,7 +247,11 @@ ScriptSignature verify(const QString &scriptPath, const QString &caBundlePath, c
     QFile file(scriptPath);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("file cannot be read"));
-    const QByteArray bytes = file.read(kMaxScriptBytes + 1);
+    // A buffer the size of the file, not of the limit: a read of the limit would take 16 MB for
+    // a script of a few kB. One byte more tells a file that grew past the limit meanwhile.
+    if (file.size() > kMaxScriptBytes)
+        return fail(QStringLiteral("file too large"));
+    const QByteArray bytes = file.read(file.size() + 1);
     if (bytes.size() > kMaxScriptBytes)
         return fail(QStringLiteral("file too large"));
 
