@@ -14,10 +14,12 @@ scripts/check_format.sh
 # NATIVE_ONLY is named so a tree once configured with it builds everything again.
 scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZOVREK_SANITIZE=ON -DZOVREK_NATIVE_ONLY=OFF \
   -DZOVREK_BUILD_BENCH=OFF "${werror[@]}"
-# ASan's default, fast unwinder: an allocation's stack ends at the first frame inside a Debian
-# library (they have no frame pointers), which is the frame the suppressions name. The slow
-# unwinder doubled the suite's time (533 s against 270 s on 2 cores).
-export ASAN_OPTIONS=detect_leaks=1
+# fast_unwind_on_malloc=0: Debian's libraries have no frame pointers, so the fast unwinder
+# stops a leak's stack at the first library frame, and a suppression could then only name a
+# whole library (a 106-byte Qt string left at a window test's exit was once reported from
+# QArrayData::allocate alone). Only the tests marked FAST_UNWIND in tests/CMakeLists.txt,
+# which allocate heavily and start no Qt thread, use the fast one.
+export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The native libraries' tests run with no suppression at all: every record the libraries
 # allocate must come back through their free entries.
