@@ -270,15 +270,18 @@ TEST_F(DriveHistoryTest, TheHistoryDialogListsAHealthyDrivesAlertsToMute)
         = QDateTime::fromMSecsSinceEpoch(raised.first().time).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     EXPECT_TRUE(rowTexts().first().startsWith(when)) << rowTexts().first().toStdString();
 
-    QList<QPushButton *> mute = alerts->findChildren<QPushButton *>(QStringLiteral("muteButton"));
-    ASSERT_EQ(mute.size(), 1);
-    mute.first()->click();
-    ASSERT_TRUE(
-        spinUntil([&] { return alerts->findChildren<QPushButton *>(QStringLiteral("unmuteButton")).size() == 1; }));
+    // A reload replaces the rows; the old ones go at the event loop's next turn, so the button
+    // of the state left is gone as well before the new state counts as shown.
+    const auto buttons
+        = [alerts](const char *name) { return alerts->findChildren<QPushButton *>(QString::fromLatin1(name)); };
+    const auto shows
+        = [&](const char *button, const char *gone) { return buttons(button).size() == 1 && buttons(gone).isEmpty(); };
+    ASSERT_TRUE(shows("muteButton", "unmuteButton"));
+    buttons("muteButton").first()->click();
+    ASSERT_TRUE(spinUntil([&] { return shows("unmuteButton", "muteButton"); }));
     EXPECT_EQ(history::HistoryStore(dbPath()).mutes(key).size(), 1);
-    alerts->findChildren<QPushButton *>(QStringLiteral("unmuteButton")).first()->click();
-    ASSERT_TRUE(
-        spinUntil([&] { return alerts->findChildren<QPushButton *>(QStringLiteral("muteButton")).size() == 1; }));
+    buttons("unmuteButton").first()->click();
+    ASSERT_TRUE(spinUntil([&] { return shows("muteButton", "unmuteButton"); }));
     EXPECT_TRUE(history::HistoryStore(dbPath()).mutes(key).isEmpty());
     dialog->close();
 }
